@@ -1,0 +1,43 @@
+#pragma once
+
+// Failures end the running operation and every caller up to the event
+// handler, which shows the message in the error box. Nothing catches them on
+// the way.
+
+#include "core/text.h"
+
+#include <exception>
+#include <string>
+
+namespace trovik {
+
+class Failure : public std::exception {
+public:
+    explicit Failure(Text message);
+
+    const Text& message() const noexcept { return message_; }
+    const char* what() const noexcept override { return utf8_.c_str(); }
+
+private:
+    Text message_;
+    std::string utf8_;
+};
+
+// "''<text>'' n'est pas une valeur entière valide", the text unchanged.
+Failure ConversionFailure(const Text& text);
+
+// The message for a file that could not be opened, read, written or closed,
+// chosen from the system's error number. `path` fills the invalid-name message.
+Failure FileFailure(int error, const Text& path);
+// A path the system would refuse or that is too long (over 259 characters).
+Failure InvalidNameFailure(const Text& path);
+
+// The text the error box shows: the message, with a full stop appended when
+// its last character has a code above that of ".".
+Text MessageBoxText(const Text& message);
+
+// The error box's caption: the program file's name up to its first ".", its
+// first letter as it stands and the rest in lower case.
+Text MessageBoxCaption(const Text& programFile);
+
+} // namespace trovik

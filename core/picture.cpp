@@ -1,0 +1,77 @@
+#include "core/picture.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace trovik {
+
+Rect Rect::intersected(const Rect& other) const {
+    Rect r{std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
+           std::min(bottom, other.bottom)};
+    return r.isEmpty() ? Rect{} : r;
+}
+
+Rect Rect::united(const Rect& other) const {
+    if (isEmpty()) return other;
+    if (other.isEmpty()) return *this;
+    return {std::min(left, other.left), std::min(top, other.top), std::max(right, other.right),
+            std::max(bottom, other.bottom)};
+}
+
+Picture::Picture(int width, int height) : width_(width), height_(height) {}
+
+void Picture::ensureExists() {
+    if (exists()) return;
+    pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), kWhite);
+    markChanged(bounds());
+}
+
+void Picture::fillRect(const Rect& area, Colour colour) {
+    ensureExists();
+    const Rect r = area.intersected(bounds());
+    for (auto y = r.top; y < r.bottom; ++y) {
+        auto row = pixels_.begin() + y * width_;
+        std::fill(row + r.left, row + r.right, colour);
+    }
+    markChanged(r);
+}
+
+void Picture::setPixel(std::int64_t x, std::int64_t y, Colour colour) {
+    ensureExists();
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    pixels_[static_cast<std::size_t>(y * width_ + x)] = colour;
+    markChanged({x, y, x + 1, y + 1});
+}
+
+void Picture::copyRect(std::int64_t left, std::int64_t top, Picture& source, const Rect& sourceArea) {
+    ensureExists();
+    source.ensureExists();
+    // Clip in source coordinates against both pictures, then copy row by row.
+    const std::int64_t dx = left - sourceArea.left;
+    const std::int64_t dy = top - sourceArea.top;
+    const Rect destInSource{-dx, -dy, width_ - dx, height_ - dy};
+    const Rect from = sourceArea.intersected(source.bounds()).intersected(destInSource);
+    if (from.isEmpty()) return;
+    // Rows may overlap when a picture copies onto itself.
+    const bool upward = &source == this && dy > 0;
+    for (std::int64_t i = 0; i < from.height(); ++i) {
+        const auto y = upward ? from.bottom - 1 - i : from.top + i;
+        const Colour* src = source.pixels_.data() + y * source.width_ + from.left;
+        Colour* dst = pixels_.data() + (y + dy) * width_ + from.left + dx;
+        std::memmove(dst, src, static_cast<std::size_t>(from.width()) * sizeof(Colour));
+    }
+    markChanged({from.left + dx, from.top + dy, from.right + dx, from.bottom + dy});
+}
+
+Colour Picture::pixel(std::int64_t x, std::int64_t y) const {
+    if (!exists() || x < 0 || y < 0 || x >= width_ || y >= height_) return kWhite;
+    return pixels_[static_cast<std::size_t>(y * width_ + x)];
+}
+
+Rect Picture::takeChanged() {
+    const Rect r = changed_;
+    changed_ = {};
+    return r;
+}
+
+} // namespace trovik

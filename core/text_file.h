@@ -1,0 +1,69 @@
+#pragma once
+
+// The editor's one kind of text file: assign a path, open it for reading or
+// writing, read or write whole lines, close.
+//
+// Reading: bytes are UTF-8, decoded line by line (an invalid byte becomes one
+// U+FFFD). A line ends at LF, CR LF or a byte 26; any other CR is dropped.
+// Reads past the end give empty lines.
+//
+// Writing: lines are UTF-8 and end with CR LF. They go to a new file beside
+// the target, which replaces the target only when Close() has written, flushed
+// and synced everything, so a failed write never damages the file that was
+// there. A file left open by a failure is closed by the destructor, and an
+// unfinished new file is removed.
+
+#include "core/text.h"
+
+#include <string>
+
+namespace trovik {
+
+class TextFile {
+public:
+    TextFile() = default;
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+    ~TextFile();
+
+    // Fails with the invalid-name message for a path over 259 characters or
+    // one holding a character the system cannot take (a NUL).
+    void Assign(const Text& path);
+
+    void Reset();   // open for reading
+    void Rewrite(); // open for writing
+
+    Text ReadLn();
+    // True once every byte has been read; further reads give empty lines.
+    bool Eof();
+    void WriteLn(const Text& line);
+    void Close();
+
+private:
+    enum class Mode { Closed, Reading, Writing };
+
+    bool Fill();
+    void Flush();
+    void Discard() noexcept;
+    [[noreturn]] void Fail(int error) const;
+
+    Text path_;
+    std::string nativePath_;
+    Mode mode_ = Mode::Closed;
+    int fd_ = -1;
+
+    // Reading
+    std::string in_;
+    std::size_t inPos_ = 0;
+    bool atEnd_ = false;
+
+    // Writing
+    std::string out_;
+    std::string tempPath_;
+    std::string targetPath_;
+};
+
+// Where the running program file lies, as the system reports it.
+Text RunningProgramFile();
+
+} // namespace trovik

@@ -1,0 +1,79 @@
+#include "core/form.h"
+#include "core/failure.h"
+#include "core/text_file.h"
+
+namespace trovik {
+
+namespace {
+
+// File numbers 0 to 999 take three digits; "0" and "00" go in front of the
+// decimal text, a negative number included ("00-7").
+Text NumberText(std::int32_t n) {
+    Text prefix;
+    if (n >= 100) prefix = u"";
+    if (n < 100) prefix = u"0";
+    if (n < 10) prefix = u"00";
+    return prefix + IntToStr(n);
+}
+
+} // namespace
+
+// Twelve lines of fifteen file numbers, each followed by " : ".
+void TForm1::Save_Level() {
+    const std::int32_t first = StrToInt(Edit_First_Sprite_Number.text());
+    TextFile file;
+    file.Assign(S.Map_File);
+    file.Rewrite();
+    for (std::int32_t row = 1; row <= S.Map_Height; ++row) {
+        Text line;
+        for (std::int32_t column = 1; column <= S.Map_Width; ++column)
+            line += NumberText(FileNumber(S.Level_Map.at(row, column), first)) + u" : ";
+        file.WriteLn(line);
+    }
+    file.Close();
+}
+
+// Reads into a scratch map and keeps it only when every field converted, so a
+// bad file leaves the map, and the picture that shows it, as they were.
+void TForm1::Open_Map_Level() {
+    const std::int32_t first = StrToInt(Edit_First_Sprite_Number.text());
+    TextFile file;
+    file.Assign(S.Map_File);
+    file.Reset();
+    LevelMap loaded = S.Level_Map;
+    for (std::int32_t row = 1; row <= S.Map_Height; ++row) {
+        const Text line = file.ReadLn();
+        std::int64_t position = 1;
+        for (std::int32_t column = 1; column <= S.Map_Width; ++column) {
+            const std::int64_t colon = PosFrom(u":", line, position);
+            const Text field = trovik::Mid(line, position, colon - position);
+            loaded.at(row, column) = SpriteNumber(Field_Value(field), first);
+            position = colon + 1;
+        }
+    }
+    file.Close();
+    S.Level_Map = loaded;
+}
+
+std::int32_t TForm1::Field_Value(const Text& field) const {
+    const Text text = Trim(Delete_Zero(field));
+    std::int32_t value = 0;
+    if (TryStrToInt(text, value)) return value;
+    // The writer pads 0 to "000" and a negative number to "00-7"; those zeros
+    // only come off once the blanks around the field are gone.
+    if (TryStrToInt(Delete_Zero(Trim(field)), value)) return value;
+    throw ConversionFailure(text);
+}
+
+// Strips the leading zeros of a field: "041 " gives "41 ". A text of fewer
+// than two characters or of zeros only comes back as it is.
+Text TForm1::Delete_Zero(const Text& Inp_Str) const {
+    if (Inp_Str.size() < 2 || Inp_Str.find_first_not_of(u'0') == Text::npos) return Inp_Str;
+    if (Inp_Str[0] != u'0') return Inp_Str;
+    for (std::size_t p = 1; p < Inp_Str.size(); ++p) {
+        if (Inp_Str[p - 1] == u'0' && Inp_Str[p] != u'0') return Inp_Str.substr(p);
+    }
+    return Inp_Str;
+}
+
+} // namespace trovik

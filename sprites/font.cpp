@@ -1,0 +1,77 @@
+#include "core/form.h"
+#include "core/text_file.h"
+
+#include <algorithm>
+
+namespace trovik {
+
+namespace {
+
+// Sets every stored pixel of the rows that a file ending early leaves unread:
+// such rows read as empty lines, which are on across the whole width.
+void SetUnreadRowsOn(SpriteStore& store, std::int64_t code, std::int64_t line,
+                     std::int64_t lastCode, std::int64_t height, std::int64_t width) {
+    const std::int64_t lastColumn = std::min<std::int64_t>(width, SpriteStore::kColumns);
+    const std::int64_t lastLine = std::min<std::int64_t>(height, SpriteStore::kLines);
+    lastCode = std::min<std::int64_t>(lastCode, SpriteStore::kCodes);
+    for (std::int64_t c = std::max<std::int64_t>(code, 1); c <= lastCode; ++c) {
+        for (std::int64_t l = c == code ? line : 1; l <= lastLine; ++l)
+            for (std::int64_t x = 1; x <= lastColumn; ++x) store.set(c, x, l, 1);
+    }
+}
+
+} // namespace
+
+// Comment lines (any line holding an apostrophe) until the header
+// "height,width,first,last", then one block of `height` rows per code; in a
+// row a blank is an off pixel and anything else, or nothing, is on.
+//
+// A header that does not fit the store is read as far as the store reaches:
+// rows of codes outside 1..255 are read and dropped, as are lines and columns
+// past 60. The loops are bounded by the file's length and the store's size.
+void TForm1::Open_Korvane_Font() {
+    Img_Input.fillRect(Img_Input.bounds(), kBlack);
+
+    TextFile file;
+    file.Assign(S.Font_File);
+    file.Reset();
+
+    Text header;
+    do {
+        header = file.ReadLn();
+    } while (InStr(1, header, u"'") != 0);
+
+    const std::int64_t p1 = PosFrom(u",", header, 1);
+    S.Spr_Height = StrToInt(trovik::Mid(header, 1, p1 - 1));
+    const std::int64_t s2 = p1 + 1;
+    const std::int64_t p2 = PosFrom(u",", header, s2);
+    S.Spr_Width = StrToInt(trovik::Mid(header, s2, p2 - s2));
+    const std::int64_t s3 = p2 + 1;
+    const std::int64_t p3 = PosFrom(u",", header, s3);
+    S.First_Char = StrToInt(trovik::Mid(header, s3, p3 - s3));
+    const std::int64_t s4 = p3 + 1;
+    S.Last_Char = StrToInt(trovik::Mid(header, s4, static_cast<std::int64_t>(header.size()) - s4 + 1));
+
+    const std::int64_t height = S.Spr_Height;
+    const std::int64_t width = S.Spr_Width;
+    const std::int64_t storedColumns = std::min<std::int64_t>(width, SpriteStore::kColumns);
+    for (std::int64_t code = S.First_Char; code <= S.Last_Char && height > 0; ++code) {
+        for (std::int64_t line = 1; line <= height; ++line) {
+            if (file.Eof()) {
+                SetUnreadRowsOn(S.Sprites, code, line, S.Last_Char, height, width);
+                file.Close();
+                return;
+            }
+            const Text row = file.ReadLn();
+            if (!SpriteStore::contains(code, 1, line)) continue;
+            for (std::int64_t column = 1; column <= storedColumns; ++column) {
+                const bool blank = static_cast<std::size_t>(column) <= row.size() &&
+                                   row[static_cast<std::size_t>(column - 1)] == u' ';
+                S.Sprites.set(code, column, line, blank ? 0 : 1);
+            }
+        }
+    }
+    file.Close();
+}
+
+} // namespace trovik
