@@ -1,0 +1,289 @@
+#include "core/failure.h"
+#include "core/text_file.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace trovik {
+namespace {
+
+using test::TempFolder;
+
+std::vector<Text> ReadLines(const TempFolder& folder, const std::string& bytes, int count) {
+    folder.write("in.txt", bytes);
+    TextFile file;
+    file.Assign(folder.text("in.txt"));
+    file.Reset();
+    std::vector<Text> lines;
+    for (int i = 0; i < count; ++i) lines.push_back(file.ReadLn());
+    file.Close();
+    return lines;
+}
+
+Text FailureOf(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const Failure& failure) {
+        return failure.message();
+    }
+    return u"(no failure)";
+}
+
+TEST(TextFileReading, SplitsLinesByTheEditorsLineEnds) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<Text> lines; // read one by one, then further reads
+    } cases[] = {
+        {"LF", "one\ntwo\n", {u"one", u"two", u"", u""}},
+        {"CR LF", "one\r\ntwo\r\n", {u"one", u"two", u"", u""}},
+        {"lone CR dropped", "o\rne\ntwo\r\r\n", {u"one", u"two", u""}},
+        {"last line without end", "12", {u"12", u"", u"", u""}},
+        {"empty file", "", {u"", u""}},
+        {"empty lines", "\n\r\n\n", {u"", u"", u"", u""}},
+        {"byte 26 ends a line", "l1\nl2\nab\x1a" "cd\nl4\n", {u"l1", u"l2", u"ab", u"cd", u"l4", u""}},
+        {"byte order mark kept", "\xef\xbb\xbfx\n", {u"\uFEFFx", u""}},
+        {"invalid byte", "a\xff\xfe b\n", {u"a\uFFFD\uFFFD b", u""}},
+        {"UTF-8", "sp\xc3\xa9" "cifi\xc3\xa9\n", {u"spécifié", u""}},
+        {"NUL kept", std::string("a\0b\n", 4), {Text(u"a\0b", 3), u""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        EXPECT_EQ(ReadLines(folder, c.bytes, static_cast<int>(c.lines.size())), c.lines);
+    }
+}
+
+TEST(TextFileReading, LinesLongerThanTheBufferAndEndsAcrossItsEdge) {
+    TempFolder folder;
+    const std::string longLine(200000, 'x');
+    // CR LF split across the 64 KiB buffer edge.
+    const std::string before(65535, 'y');
+    const auto lines = ReadLines(folder, longLine + "\n" + before + "\r\nz", 4);
+    EXPECT_EQ(lines[0], Text(200000, u'x'));
+    EXPECT_EQ(lines[1], Text(65535, u'y'));
+    EXPECT_EQ(lines[2], u"z");
+    EXPECT_EQ(lines[3], u"");
+}
+
+TEST(TextFileReading, EofIsTrueOnlyOnceEveryByteIsRead) {
+    TempFolder folder;
+    folder.write("in.txt", "a\nb");
+    TextFile file;
+    file.Assign(folder.text("in.txt"));
+    file.Reset();
+    EXPECT_FALSE(file.Eof());
+    EXPECT_EQ(file.ReadLn(), u"a");
+    EXPECT_FALSE(file.Eof());
+    EXPECT_EQ(file.ReadLn(), u"b");
+    EXPECT_TRUE(file.Eof());
+    EXPECT_EQ(file.ReadLn(), u"");
+    EXPECT_TRUE(file.Eof());
+}
+
+TEST(TextFileOpening, FailsWithTheMessageOfEachCause) {
+    TempFolder folder;
+    folder.write("there.txt", "x");
+    ::mkdir(folder.file("sub").c_str(), 0755);
+    ::mkfifo(folder.file("pipe").c_str(), 0644);
+    const Text tooLong = folder.text(std::string(260, 'n'));
+
+    const struct {
+        const char* name;
+        Text path;
+        Text message;
+    } cases[] = {
+        {"missing file", folder.text("absent.txt"), u"Impossible de trouver le fichier spécifié"},
+        {"missing folder", folder.text("absent/x.txt"), u"Nom de fichier incorrect - " + folder.text("absent/x.txt")},
+        {"a file used as a folder", folder.text("there.txt/x"), u"Nom de fichier incorrect - " + folder.text("there.txt/x")},
+        {"folder opened as a file", folder.text("sub"), u"Accès au fichier refusé"},
+        {"folder path ending in a slash", folder.text("sub/"), u"Accès au fichier refusé"},
+        {"named pipe, which must not stall", folder.text("pipe"), u"Accès au fichier refusé"},
+        {"over 259 characters", tooLong, u"Nom de fichier incorrect - " + tooLong},
+        {"NUL in the name", folder.text("there.txt") + Text(1, u'\0') + u"x", u"Nom de fichier incorrect - " + folder.text("there.txt") + Text(1, u'\0') + u"x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FailureOf([&] {
+                      TextFile file;
+                      file.Assign(c.path);
+                      file.Reset();
+                  }),
+                  c.message);
+    }
+}
+
+TEST(TextFileOpening, PathOfExactly259CharactersIsAccepted) {
+    TempFolder folder;
+    const std::string prefix = folder.path() + "/";
+    const std::string name(259 - prefix.size(), 'n');
+    folder.write(name, "ok\n");
+    TextFile file;
+    file.Assign(FromUtf8(prefix + name));
+    file.Reset();
+    EXPECT_EQ(file.ReadLn(), u"ok");
+}
+
+TEST(TextFileOpening, TooManyOpenFiles) {
+    TempFolder folder;
+    folder.write("in.txt", "x");
+    const std::string message = test::FailureInChild(
+        [] {
+            const rlimit limit{3, 3}; // standard input, output and error only
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        },
+        [&] {
+            TextFile file;
+            file.Assign(folder.text("in.txt"));
+            file.Reset();
+        });
+    EXPECT_EQ(message, "Trop de fichiers ouverts");
+}
+
+// The superuser may read and write anything, so these run as an ordinary user.
+void AsOrdinaryUser() {
+    if (::geteuid() != 0) return;
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) throw std::runtime_error("cannot drop privileges");
+}
+
+TEST(TextFileOpening, UnreadableFileIsRefused) {
+    TempFolder folder;
+    ::chmod(folder.path().c_str(), 0755);
+    folder.write("secret.txt", "x");
+    ::chmod(folder.file("secret.txt").c_str(), 0);
+    EXPECT_EQ(test::FailureInChild(AsOrdinaryUser,
+                                   [&] {
+                                       TextFile file;
+                                       file.Assign(folder.text("secret.txt"));
+                                       file.Reset();
+                                   }),
+              "Accès au fichier refusé");
+}
+
+void WriteLines(const Text& path, const std::vector<Text>& lines) {
+    TextFile file;
+    file.Assign(path);
+    file.Rewrite();
+    for (const Text& line : lines) file.WriteLn(line);
+    file.Close();
+}
+
+TEST(TextFileWriting, WritesUtf8LinesEndingInCrLf) {
+    TempFolder folder;
+    WriteLines(folder.text("out.txt"), {u"105 : 106 : ", u"", u"é€"});
+    EXPECT_EQ(folder.read("out.txt"), "105 : 106 : \r\n\r\n\xc3\xa9\xe2\x82\xac\r\n");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"out.txt"}); // nothing left beside it
+}
+
+TEST(TextFileWriting, ReplacesAnExistingFileAndKeepsItsPermissions) {
+    TempFolder folder;
+    folder.write("level.txt", std::string(100000, 'o'));
+    ::chmod(folder.file("level.txt").c_str(), 0640);
+    WriteLines(folder.text("level.txt"), {u"new"});
+    EXPECT_EQ(folder.read("level.txt"), "new\r\n");
+    struct stat info {};
+    ::stat(folder.file("level.txt").c_str(), &info);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST(TextFileWriting, NewFileTakesTheUsualPermissions) {
+    TempFolder folder;
+    const mode_t old = ::umask(022);
+    WriteLines(folder.text("new.txt"), {u"x"});
+    ::umask(old);
+    struct stat info {};
+    ::stat(folder.file("new.txt").c_str(), &info);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+}
+
+TEST(TextFileWriting, WritesThroughALinkToTheFileItNames) {
+    TempFolder folder;
+    folder.write("real.txt", "old\n");
+    ASSERT_EQ(::symlink("real.txt", folder.file("link.txt").c_str()), 0);
+    WriteLines(folder.text("link.txt"), {u"new"});
+    EXPECT_EQ(folder.read("real.txt"), "new\r\n");
+    struct stat info {};
+    ::lstat(folder.file("link.txt").c_str(), &info);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+}
+
+TEST(TextFileWriting, NothingChangesUntilTheFileIsClosed) {
+    TempFolder folder;
+    folder.write("level.txt", "old\n");
+    {
+        TextFile file;
+        file.Assign(folder.text("level.txt"));
+        file.Rewrite();
+        file.WriteLn(u"new");
+        EXPECT_EQ(folder.read("level.txt"), "old\n");
+        // Dropped without Close(), as when a failure leaves the operation.
+    }
+    EXPECT_EQ(folder.read("level.txt"), "old\n");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"level.txt"});
+}
+
+TEST(TextFileWriting, AFailedWriteLeavesTheOldFileByteForByte) {
+    TempFolder folder;
+    const std::string old = "old level\r\n" + std::string(5000, 'o');
+    folder.write("level.txt", old);
+    // Small writes fail only when the buffer is flushed at Close; large ones earlier.
+    for (const std::size_t lines : {10u, 5000u}) {
+        SCOPED_TRACE(lines);
+        const std::string message = test::FailureInChild([] { test::LimitFileSize(1000); },
+                                                         [&] {
+                                                             TextFile file;
+                                                             file.Assign(folder.text("level.txt"));
+                                                             file.Rewrite();
+                                                             for (std::size_t i = 0; i < lines; ++i)
+                                                                 file.WriteLn(Text(150, u'n'));
+                                                             file.Close();
+                                                         });
+        EXPECT_EQ(message, "Erreur E/S 27");
+        EXPECT_EQ(folder.read("level.txt"), old);
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"level.txt"});
+    }
+}
+
+TEST(TextFileWriting, FailsWithTheMessageOfEachCause) {
+    TempFolder folder;
+    ::mkdir(folder.file("sub").c_str(), 0755);
+    const struct {
+        const char* name;
+        Text path;
+        Text message;
+    } cases[] = {
+        {"missing folder", folder.text("absent/x.txt"), u"Nom de fichier incorrect - " + folder.text("absent/x.txt")},
+        {"folder as the target", folder.text("sub"), u"Accès au fichier refusé"},
+        {"over 259 characters", folder.text(std::string(300, 'n')), u"Nom de fichier incorrect - " + folder.text(std::string(300, 'n'))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FailureOf([&] { WriteLines(c.path, {u"x"}); }), c.message);
+    }
+}
+
+TEST(TextFileWriting, ReadOnlyFileOrFolderIsRefused) {
+    TempFolder folder;
+    ::chmod(folder.path().c_str(), 0777);
+    folder.write("locked.txt", "old");
+    ::chmod(folder.file("locked.txt").c_str(), 0444);
+    ::mkdir(folder.file("ro").c_str(), 0555);
+    const struct {
+        const char* name;
+        std::string file;
+    } cases[] = {{"read-only file", "locked.txt"}, {"read-only folder", "ro/x.txt"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(test::FailureInChild(AsOrdinaryUser, [&] { WriteLines(folder.text(c.file), {u"x"}); }),
+                  "Accès au fichier refusé");
+    }
+    EXPECT_EQ(folder.read("locked.txt"), "old");
+    EXPECT_FALSE(folder.exists("ro/x.txt"));
+}
+
+} // namespace
+} // namespace trovik

@@ -1,0 +1,150 @@
+#include "tests/support/test_support.h"
+
+#include "core/failure.h"
+
+#include <algorithm>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace trovik::test {
+
+TempFolder::TempFolder() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/trovik-test-XXXXXX";
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch folder");
+    path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void TempFolder::write(const std::string& name, const std::string& bytes) const {
+    std::ofstream out(file(name), std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out) throw std::runtime_error("cannot write " + name);
+}
+
+std::string TempFolder::read(const std::string& name) const {
+    std::ifstream in(file(name), std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + name);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+bool TempFolder::exists(const std::string& name) const {
+    return std::filesystem::exists(std::filesystem::symlink_status(file(name)));
+}
+
+std::vector<std::string> TempFolder::names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(path_))
+        found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+bool ScriptedDialog::Execute() {
+    ++shown;
+    titles.push_back(Title);
+    folders.push_back(InitialDir);
+    if (answers.empty()) throw std::logic_error("the dialog was shown more often than scripted");
+    const std::optional<Text> answer = answers.front();
+    answers.pop_front();
+    if (!answer) return false;
+    FileName = *answer;
+    return true;
+}
+
+std::string FailureInChild(const std::function<void()>& limit, const std::function<void()>& body) {
+    int channel[2];
+    if (::pipe(channel) != 0) throw std::runtime_error("pipe");
+    const pid_t child = ::fork();
+    if (child < 0) throw std::runtime_error("fork");
+    if (child == 0) {
+        ::close(channel[0]);
+        std::string message;
+        try {
+            limit();
+            body();
+        } catch (const Failure& failure) {
+            message = ToUtf8(failure.message());
+        } catch (const std::exception& error) {
+            message = std::string("unexpected: ") + error.what();
+        }
+        if (!message.empty() && ::write(channel[1], message.data(), message.size()) < 0) ::_exit(2);
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string message;
+    char buffer[512];
+    ssize_t got = 0;
+    while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0) message.append(buffer, static_cast<std::size_t>(got));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) return "child died of signal " + std::to_string(WTERMSIG(status));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
+    return message;
+}
+
+void LimitFileSize(std::size_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, bytes};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("setrlimit");
+}
+
+Editor::Editor() : form(*state, folder.text("trovik"), openList, saveMap) {}
+
+void Editor::writeConfig(const std::string& fontName, const std::string& wall,
+                         const std::string& sand, const std::string& first) const {
+    folder.write("Trovik.ini", "Wall\r\n" + wall + "\r\nSand\r\n" + sand + "\r\nFirst\r\n" + first +
+                                   "\r\nFont\r\n" + fontName + "\r\n");
+}
+
+std::string FontFile(int height, int width, int first, int count,
+                     const std::function<bool(int, int, int)>& pixel) {
+    std::string text = "' test font\n" + std::to_string(height) + "," + std::to_string(width) +
+                       "," + std::to_string(first) + "," + std::to_string(first + count - 1) + "\n";
+    for (int code = first; code < first + count; ++code) {
+        for (int line = 1; line <= height; ++line) {
+            for (int column = 1; column <= width; ++column)
+                text += pixel(code, column, line) ? '#' : ' ';
+            text += '\n';
+        }
+    }
+    return text;
+}
+
+std::vector<std::string> Art(const Picture& picture, const Rect& area) {
+    std::vector<std::string> rows;
+    for (auto y = area.top; y < area.bottom; ++y) {
+        std::string row;
+        for (auto x = area.left; x < area.right; ++x) {
+            const Colour c = picture.pixel(x, y);
+            row += c == kWhite ? '#' : c == kBlack ? '.' : '?';
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::string Describe(const LevelMap& map) {
+    std::string text;
+    for (int row = 1; row <= LevelMap::kRows; ++row) {
+        for (int column = 1; column <= LevelMap::kColumns; ++column)
+            text += std::to_string(map.at(row, column)) + (column < LevelMap::kColumns ? " " : "\n");
+    }
+    return text;
+}
+
+} // namespace trovik::test
