@@ -1,0 +1,270 @@
+// The main window: its layout, focus, start-up report, failure guard,
+// repainting and file dialogs, on the toolkit's own widgets.
+
+#include "tests/support/test_support.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/picture_view.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPaintEvent>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace trovik;
+
+namespace {
+
+// Records the areas an image repaints.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+bool AllPixels(const QImage& image, QRgb colour) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != colour) return false;
+    return true;
+}
+
+} // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void windowSettings();
+    void controlsStandWhereDesigned();
+    void onlyTheButtonsTakeTheFocus();
+    void startUpWithTheSampleData();
+    void missingConfigurationIsReportedBeforeTheWindow();
+    void failingHandlerShowsTheBoxAndTheWindowStaysUsable();
+    void paintingRepaintsOnlyTheCell();
+    void realDialogsOpenWithTitleAndFolder();
+};
+
+void WindowTest::windowSettings() {
+    test::ProgramFolder folder(true);
+    test::Window w(folder);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Korvane Diamonds"));
+    QCOMPARE(w->minimumSize(), QSize(514, 705));
+    QCOMPARE(w->maximumSize(), QSize(514, 705));
+    const Qt::WindowFlags flags = w->windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(w->pos(), QPoint(180, 131));
+    QCOMPARE(w->font().family(), QStringLiteral("Tahoma"));
+    QCOMPARE(w->font().pixelSize(), 11);
+    QCOMPARE(w->palette().color(QPalette::Window), w->palette().color(QPalette::Button));
+}
+
+void WindowTest::controlsStandWhereDesigned() {
+    test::ProgramFolder folder(true);
+    test::Window w(folder);
+    ui::MainWindow& m = *w.window;
+    struct Control {
+        QWidget* widget;
+        QWidget* parent;
+        QRect geometry;
+        bool visible;
+        bool enabled;
+        QString text; // for fields, labels and buttons
+    };
+    const Control controls[] = {
+        {m.Panel1, &m, {8, 8, 497, 401}, true, true, {}},
+        {m.Img_Out, m.Panel1, {8, 8, 480, 384}, true, true, {}},
+        {m.Panel2, &m, {8, 415, 499, 283}, true, true, {}},
+        {m.Img_Input, m.Panel2, {168, 8, 320, 224}, true, true, {}},
+        {m.Img_Mini, m.Panel2, {456, 238, 33, 33}, true, true, {}},
+        {m.Label3, m.Panel2, {8, 189, 97, 21}, false, true, "First Sprite Number"},
+        {m.Label2, m.Panel2, {8, 162, 97, 21}, false, true, "Sand Sprite Number"},
+        {m.Label1, m.Panel2, {8, 135, 97, 21}, false, true, "Wall Sprite Number"},
+        {m.Edit_InX, m.Panel2, {168, 238, 57, 21}, true, false, "0"},
+        {m.Edit_InY, m.Panel2, {231, 238, 57, 21}, true, false, "0"},
+        {m.Edit_ActSpr, m.Panel2, {393, 246, 57, 21}, true, false, "41"},
+        {m.Butt_Save_Map, m.Panel2, {8, 39, 120, 21}, true, true, "Save Map"},
+        {m.Edit_OutY, m.Panel2, {71, 12, 57, 21}, true, false, "0"},
+        {m.Edit_OutX, m.Panel2, {8, 12, 57, 21}, true, false, "0"},
+        {m.Butt_Load_Map, m.Panel2, {8, 65, 120, 21}, true, true, "Load Map"},
+        {m.Button1, m.Panel2, {8, 92, 120, 21}, true, true, "Base Level"},
+        {m.Edit_First_Sprite_Number, m.Panel2, {111, 189, 51, 21}, false, true, "41"},
+        {m.Edit_Sand_Spr_Num, m.Panel2, {111, 162, 51, 21}, false, true, "66"},
+        {m.Edit_Wall_Spr_Num, m.Panel2, {111, 135, 51, 21}, false, true, "65"},
+    };
+    for (const Control& c : controls) {
+        const QString name = c.widget->metaObject()->className() + QStringLiteral(" at ") +
+                             QString::number(c.geometry.x()) + "," + QString::number(c.geometry.y());
+        QVERIFY2(c.widget->parentWidget() == c.parent, qPrintable(name));
+        QVERIFY2(c.widget->geometry() == c.geometry, qPrintable(name));
+        QVERIFY2(c.widget->isVisibleTo(&m) == c.visible, qPrintable(name));
+        QVERIFY2(c.widget->isEnabled() == c.enabled, qPrintable(name));
+        if (auto* edit = qobject_cast<QLineEdit*>(c.widget)) {
+            QVERIFY2(edit->text() == c.text, qPrintable(name + ": " + edit->text()));
+            QVERIFY2(edit->alignment() == Qt::AlignCenter, qPrintable(name));
+        } else if (auto* label = qobject_cast<QLabel*>(c.widget)) {
+            QVERIFY2(label->text() == c.text, qPrintable(name));
+        } else if (auto* button = qobject_cast<QPushButton*>(c.widget)) {
+            QVERIFY2(button->text() == c.text, qPrintable(name));
+        }
+    }
+    for (QFrame* panel : {m.Panel1, m.Panel2}) {
+        QCOMPARE(panel->frameShape(), QFrame::Panel);
+        QCOMPARE(panel->frameShadow(), QFrame::Raised);
+        QCOMPARE(panel->lineWidth(), 1);
+    }
+}
+
+void WindowTest::onlyTheButtonsTakeTheFocus() {
+    test::ProgramFolder folder(true);
+    test::Window w(folder);
+    QVERIFY(w.show());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->Butt_Save_Map));
+    const QWidget* expected[] = {w->Butt_Load_Map, w->Button1, w->Butt_Save_Map, w->Butt_Load_Map};
+    for (const QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+}
+
+void WindowTest::startUpWithTheSampleData() {
+    test::ProgramFolder folder(true);
+    test::BoxWatcher boxes;
+    test::Window w(folder);
+    QVERIFY(w.show());
+    QVERIFY(boxes.boxes.isEmpty());
+    QVERIFY(w.state->Init_Done);
+    QCOMPARE(w->Edit_ActSpr->text(), QStringLiteral("41"));
+    // The shown map is the editor's picture, pixel for pixel.
+    const QImage shown = w->Img_Out->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), QSize(480, 384));
+    const Picture& picture = w->form().Img_Out;
+    for (int y = 0; y < 384; y += 7)
+        for (int x = 0; x < 480; x += 5) QCOMPARE(shown.pixel(x, y), picture.pixel(x, y));
+}
+
+void WindowTest::missingConfigurationIsReportedBeforeTheWindow() {
+    test::ProgramFolder folder(false);
+    test::BoxWatcher boxes;
+    test::Window w(folder);
+    QCOMPARE(boxes.boxes.size(), 1);
+    const test::BoxWatcher::Box& box = boxes.boxes.first();
+    QCOMPARE(box.caption, QStringLiteral("trovik"));
+    QCOMPARE(box.text, QStringLiteral("Impossible de trouver le fichier spécifié."));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
+    QVERIFY(!box.windowShown);
+
+    // The window opens all the same: a black map, and a sheet that shows
+    // nothing of its own yet.
+    QVERIFY(w.show());
+    QVERIFY(!w.state->Init_Done);
+    QVERIFY(AllPixels(w->Img_Out->grab().toImage(), qRgb(0, 0, 0)));
+    const QImage sheet = w->Img_Input->grab().toImage();
+    QVERIFY(!AllPixels(sheet, qRgb(0, 0, 0)) && !AllPixels(sheet, qRgb(255, 255, 255)));
+    QTest::mouseClick(w->Button1, Qt::LeftButton);
+    QTest::mouseClick(w->Butt_Load_Map, Qt::LeftButton); // would block on a dialog if it ran
+    QCOMPARE(boxes.boxes.size(), 1);
+}
+
+void WindowTest::failingHandlerShowsTheBoxAndTheWindowStaysUsable() {
+    test::ProgramFolder folder(true);
+    test::Window w(folder);
+    QVERIFY(w.show());
+    test::BoxWatcher boxes;
+    TForm1& form = w->form();
+    const LevelMap before = w.state->Level_Map;
+
+    form.Edit_Wall_Spr_Num.setText(u"x");
+    QTest::mouseClick(w->Button1, Qt::LeftButton);
+    QTRY_COMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes.first().text, QStringLiteral("''x'' n'est pas une valeur entière valide."));
+    QVERIFY(boxes.boxes.first().windowShown);
+    QVERIFY(w.state->Level_Map == before);
+
+    // The next event is handled as usual.
+    form.Edit_Wall_Spr_Num.setText(u"1");
+    QTest::mouseClick(w->Button1, Qt::LeftButton);
+    QCOMPARE(w.state->Level_Map.at(1, 1), 1);
+    QCOMPARE(boxes.boxes.size(), 1);
+}
+
+void WindowTest::paintingRepaintsOnlyTheCell() {
+    test::ProgramFolder folder(true);
+    test::Window w(folder);
+    QVERIFY(w.show());
+    QWindow* window = w->windowHandle();
+    const QPoint sheet = w->Img_Input->mapTo(w.window.get(), QPoint(0, 0));
+    const QPoint map = w->Img_Out->mapTo(w.window.get(), QPoint(0, 0));
+
+    // Pick sprite 5 (cell 4, 0) on the sheet.
+    QTest::mouseMove(window, sheet + QPoint(4 * 32 + 10, 10));
+    QTest::mouseClick(window, Qt::LeftButton, {}, sheet + QPoint(4 * 32 + 10, 10));
+    QCOMPARE(w.state->Act_Spr, 5);
+    QCOMPARE(w->Edit_ActSpr->text(), QStringLiteral("45"));
+    QCOMPARE(w->Edit_InX->text(), QStringLiteral("4"));
+    QTest::qWait(20);
+
+    PaintRecorder recorder(w->Img_Out);
+    QTest::mouseMove(window, map + QPoint(3 * 32 + 5, 2 * 32 + 5));
+    QTest::mouseClick(window, Qt::LeftButton, {}, map + QPoint(3 * 32 + 5, 2 * 32 + 5));
+    QTRY_VERIFY(!recorder.painted.isEmpty());
+    QTest::qWait(20);
+    QCOMPARE(recorder.painted, QRegion(3 * 32, 2 * 32, 32, 32));
+    QCOMPARE(w.state->Level_Map.at(3, 4), 5);
+    QCOMPARE(w->Edit_OutX->text(), QStringLiteral("3"));
+    QCOMPARE(w->Edit_OutY->text(), QStringLiteral("2"));
+    const QImage shown = w->Img_Out->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const Picture& preview = w->form().Img_Mini;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) QCOMPARE(shown.pixel(96 + x, 64 + y), preview.pixel(x, y));
+}
+
+void WindowTest::realDialogsOpenWithTitleAndFolder() {
+    test::ProgramFolder folder(true);
+    test::Window w(folder);
+    QVERIFY(w.show());
+    struct Seen {
+        QString title;
+        QString folder;
+        bool modal = false;
+    };
+    const struct {
+        QPushButton* button;
+        QString title;
+    } commands[] = {{w->Butt_Save_Map, QStringLiteral("Save this Level")},
+                    {w->Butt_Load_Map, QStringLiteral("Open a images list file")}};
+    for (const auto& command : commands) {
+        Seen seen;
+        QTimer closer;
+        closer.setInterval(10);
+        connect(&closer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) return;
+            seen = {dialog->windowTitle(), dialog->directory().absolutePath(), dialog->isModal()};
+            dialog->reject(); // Cancel ends the command
+        });
+        closer.start();
+        QTest::mouseClick(command.button, Qt::LeftButton);
+        closer.stop();
+        QCOMPARE(seen.title, command.title);
+        QCOMPARE(seen.folder, QDir(folder.path()).absolutePath());
+        QVERIFY(seen.modal);
+        QVERIFY(w.state->Map_File.empty());
+    }
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // nothing written
+}
+
+TROVIK_WINDOW_TEST_MAIN(WindowTest)
+#include "window_test.moc"
