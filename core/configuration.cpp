@@ -8,17 +8,17 @@ namespace trovik {
 // sprite font file beside the program.
 void TForm1::Load_IniFile() {
     TextFile file;
-    file.Assign(S.Ini_File);
-    file.Reset();
-    file.ReadLn();
-    S.Wall_Spr_Num = StrToInt(file.ReadLn());
-    file.ReadLn();
-    S.Sand_Spr_Num = StrToInt(file.ReadLn());
-    file.ReadLn();
-    S.First_Sprite_Number = StrToInt(file.ReadLn());
-    file.ReadLn();
-    S.Font_File = S.Exe_Path + file.ReadLn();
-    file.Close();
+    file.assign(S.Ini_File);
+    file.openForReading();
+    file.readLine();
+    S.Wall_Spr_Num = StrToInt(file.readLine());
+    file.readLine();
+    S.Sand_Spr_Num = StrToInt(file.readLine());
+    file.readLine();
+    S.First_Sprite_Number = StrToInt(file.readLine());
+    file.readLine();
+    S.Font_File = S.Exe_Path + file.readLine();
+    file.close();
 
     // The fields get the plain decimal form whatever form the file used.
     Edit_Wall_Spr_Num.setText(IntToStr(S.Wall_Spr_Num));

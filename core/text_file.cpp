@@ -36,9 +36,9 @@ mode_t NewFileMode() {
 
 } // namespace
 
-TextFile::~TextFile() { Discard(); }
+TextFile::~TextFile() { discard(); }
 
-void TextFile::Discard() noexcept {
+void TextFile::discard() noexcept {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
@@ -46,61 +46,61 @@ void TextFile::Discard() noexcept {
     mode_ = Mode::Closed;
 }
 
-void TextFile::Fail(int error) const {
+void TextFile::fail(int error) const {
     // A missing folder on the way to the file is a bad name, not a missing file.
     if (error == ENOENT && !IsFolder(FolderOf(mode_ == Mode::Writing ? targetPath_ : nativePath_)))
         throw InvalidNameFailure(path_);
     throw FileFailure(error, path_);
 }
 
-void TextFile::Assign(const Text& path) {
-    Discard();
+void TextFile::assign(const Text& path) {
+    discard();
     if (path.size() > kMaxPathLength || path.find(u'\0') != Text::npos)
         throw InvalidNameFailure(path);
     path_ = path;
     nativePath_ = ToUtf8(path);
 }
 
-void TextFile::Reset() {
-    Discard();
+void TextFile::openForReading() {
+    discard();
     // Non-blocking, so that a named pipe cannot stall the editor before fstat refuses it.
     fd_ = ::open(nativePath_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd_ < 0) Fail(errno);
+    if (fd_ < 0) fail(errno);
     struct stat info {};
-    if (::fstat(fd_, &info) != 0) Fail(errno);
+    if (::fstat(fd_, &info) != 0) fail(errno);
     // Only plain files: a folder, a device or a pipe is refused like a folder.
-    if (S_ISDIR(info.st_mode)) Fail(EISDIR);
-    if (!S_ISREG(info.st_mode)) Fail(EACCES);
+    if (S_ISDIR(info.st_mode)) fail(EISDIR);
+    if (!S_ISREG(info.st_mode)) fail(EACCES);
     mode_ = Mode::Reading;
     in_.clear();
     inPos_ = 0;
     atEnd_ = false;
 }
 
-bool TextFile::Fill() {
+bool TextFile::fill() {
     if (atEnd_) return false;
     in_.resize(kBufferSize);
     ssize_t got = 0;
     do {
         got = ::read(fd_, in_.data(), in_.size());
     } while (got < 0 && errno == EINTR);
-    if (got < 0) Fail(errno);
+    if (got < 0) fail(errno);
     in_.resize(static_cast<std::size_t>(got));
     inPos_ = 0;
     if (got == 0) atEnd_ = true;
     return got > 0;
 }
 
-bool TextFile::Eof() {
-    if (mode_ != Mode::Reading) Fail(EBADF);
-    return inPos_ == in_.size() && !Fill();
+bool TextFile::atEnd() {
+    if (mode_ != Mode::Reading) fail(EBADF);
+    return inPos_ == in_.size() && !fill();
 }
 
-Text TextFile::ReadLn() {
-    if (mode_ != Mode::Reading) Fail(EBADF);
+Text TextFile::readLine() {
+    if (mode_ != Mode::Reading) fail(EBADF);
     std::string bytes;
     for (;;) {
-        if (inPos_ == in_.size() && !Fill()) break;
+        if (inPos_ == in_.size() && !fill()) break;
         const auto end = in_.find_first_of("\n\x1a", inPos_);
         if (end != std::string::npos) {
             bytes.append(in_, inPos_, end - inPos_);
@@ -114,8 +114,8 @@ Text TextFile::ReadLn() {
     return FromUtf8(bytes);
 }
 
-void TextFile::Rewrite() {
-    Discard();
+void TextFile::openForWriting() {
+    discard();
     targetPath_ = nativePath_;
     // Write through a link to the file it names, not over the link.
     if (char* real = ::realpath(nativePath_.c_str(), nullptr)) {
@@ -126,48 +126,48 @@ void TextFile::Rewrite() {
     mode_t fileMode = NewFileMode();
     struct stat info {};
     if (::stat(targetPath_.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) Fail(EISDIR);
-        if (::access(targetPath_.c_str(), W_OK) != 0) Fail(errno);
+        if (S_ISDIR(info.st_mode)) fail(EISDIR);
+        if (::access(targetPath_.c_str(), W_OK) != 0) fail(errno);
         fileMode = info.st_mode & 07777;
     }
 
     std::string temp = FolderOf(targetPath_) + "/.trovik-save-XXXXXX";
     mode_ = Mode::Writing;
     fd_ = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd_ < 0) Fail(errno);
+    if (fd_ < 0) fail(errno);
     tempPath_ = temp;
-    if (::fchmod(fd_, fileMode) != 0) Fail(errno);
+    if (::fchmod(fd_, fileMode) != 0) fail(errno);
     out_.clear();
 }
 
-void TextFile::WriteLn(const Text& line) {
-    if (mode_ != Mode::Writing) Fail(EBADF);
+void TextFile::writeLine(const Text& line) {
+    if (mode_ != Mode::Writing) fail(EBADF);
     out_ += ToUtf8(line);
     out_ += "\r\n";
-    if (out_.size() >= kBufferSize) Flush();
+    if (out_.size() >= kBufferSize) flush();
 }
 
-void TextFile::Flush() {
+void TextFile::flush() {
     std::size_t done = 0;
     while (done < out_.size()) {
         const ssize_t wrote = ::write(fd_, out_.data() + done, out_.size() - done);
         if (wrote < 0) {
             if (errno == EINTR) continue;
-            Fail(errno);
+            fail(errno);
         }
         done += static_cast<std::size_t>(wrote);
     }
     out_.clear();
 }
 
-void TextFile::Close() {
+void TextFile::close() {
     if (mode_ == Mode::Writing) {
-        Flush();
-        if (::fsync(fd_) != 0) Fail(errno);
+        flush();
+        if (::fsync(fd_) != 0) fail(errno);
         const int fd = fd_;
         fd_ = -1;
-        if (::close(fd) != 0) Fail(errno);
-        if (::rename(tempPath_.c_str(), targetPath_.c_str()) != 0) Fail(errno);
+        if (::close(fd) != 0) fail(errno);
+        if (::rename(tempPath_.c_str(), targetPath_.c_str()) != 0) fail(errno);
         tempPath_.clear();
         // Make the rename itself durable; a folder that cannot be synced loses nothing already written.
         const int folder = ::open(FolderOf(targetPath_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -178,7 +178,7 @@ void TextFile::Close() {
     } else if (fd_ >= 0) {
         const int fd = fd_;
         fd_ = -1;
-        if (::close(fd) != 0 && errno != EINTR) Fail(errno);
+        if (::close(fd) != 0 && errno != EINTR) fail(errno);
     }
     mode_ = Mode::Closed;
 }

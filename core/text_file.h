@@ -8,7 +8,7 @@
 // Reads past the end give empty lines.
 //
 // Writing: lines are UTF-8 and end with CR LF. They go to a new file beside
-// the target, which replaces the target only when Close() has written, flushed
+// the target, which replaces the target only when close() has written, flushed
 // and synced everything, so a failed write never damages the file that was
 // there. A file left open by a failure is closed by the destructor, and an
 // unfinished new file is removed.
@@ -28,24 +28,24 @@ public:
 
     // Fails with the invalid-name message for a path over 259 characters or
     // one holding a character the system cannot take (a NUL).
-    void Assign(const Text& path);
+    void assign(const Text& path);
 
-    void Reset();   // open for reading
-    void Rewrite(); // open for writing
+    void openForReading();
+    void openForWriting();
 
-    Text ReadLn();
+    Text readLine();
     // True once every byte has been read; further reads give empty lines.
-    bool Eof();
-    void WriteLn(const Text& line);
-    void Close();
+    bool atEnd();
+    void writeLine(const Text& line);
+    void close();
 
 private:
     enum class Mode { Closed, Reading, Writing };
 
-    bool Fill();
-    void Flush();
-    void Discard() noexcept;
-    [[noreturn]] void Fail(int error) const;
+    bool fill();
+    void flush();
+    void discard() noexcept;
+    [[noreturn]] void fail(int error) const;
 
     Text path_;
     std::string nativePath_;

@@ -22,15 +22,15 @@ Text NumberText(std::int32_t n) {
 void TForm1::Save_Level() {
     const std::int32_t first = StrToInt(Edit_First_Sprite_Number.text());
     TextFile file;
-    file.Assign(S.Map_File);
-    file.Rewrite();
+    file.assign(S.Map_File);
+    file.openForWriting();
     for (std::int32_t row = 1; row <= S.Map_Height; ++row) {
         Text line;
         for (std::int32_t column = 1; column <= S.Map_Width; ++column)
             line += NumberText(FileNumber(S.Level_Map.at(row, column), first)) + u" : ";
-        file.WriteLn(line);
+        file.writeLine(line);
     }
-    file.Close();
+    file.close();
 }
 
 // Reads into a scratch map and keeps it only when every field converted, so a
@@ -38,11 +38,11 @@ void TForm1::Save_Level() {
 void TForm1::Open_Map_Level() {
     const std::int32_t first = StrToInt(Edit_First_Sprite_Number.text());
     TextFile file;
-    file.Assign(S.Map_File);
-    file.Reset();
+    file.assign(S.Map_File);
+    file.openForReading();
     LevelMap loaded = S.Level_Map;
     for (std::int32_t row = 1; row <= S.Map_Height; ++row) {
-        const Text line = file.ReadLn();
+        const Text line = file.readLine();
         std::int64_t position = 1;
         for (std::int32_t column = 1; column <= S.Map_Width; ++column) {
             const std::int64_t colon = PosFrom(u":", line, position);
@@ -51,7 +51,7 @@ void TForm1::Open_Map_Level() {
             position = colon + 1;
         }
     }
-    file.Close();
+    file.close();
     S.Level_Map = loaded;
 }
 

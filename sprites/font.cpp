@@ -33,12 +33,12 @@ void TForm1::Open_Korvane_Font() {
     Img_Input.fillRect(Img_Input.bounds(), kBlack);
 
     TextFile file;
-    file.Assign(S.Font_File);
-    file.Reset();
+    file.assign(S.Font_File);
+    file.openForReading();
 
     Text header;
     do {
-        header = file.ReadLn();
+        header = file.readLine();
     } while (InStr(1, header, u"'") != 0);
 
     const std::int64_t p1 = PosFrom(u",", header, 1);
@@ -57,12 +57,12 @@ void TForm1::Open_Korvane_Font() {
     const std::int64_t storedColumns = std::min<std::int64_t>(width, SpriteStore::kColumns);
     for (std::int64_t code = S.First_Char; code <= S.Last_Char && height > 0; ++code) {
         for (std::int64_t line = 1; line <= height; ++line) {
-            if (file.Eof()) {
+            if (file.atEnd()) {
                 SetUnreadRowsOn(S.Sprites, code, line, S.Last_Char, height, width);
-                file.Close();
+                file.close();
                 return;
             }
-            const Text row = file.ReadLn();
+            const Text row = file.readLine();
             if (!SpriteStore::contains(code, 1, line)) continue;
             for (std::int64_t column = 1; column <= storedColumns; ++column) {
                 const bool blank = static_cast<std::size_t>(column) <= row.size() &&
@@ -71,7 +71,7 @@ void TForm1::Open_Korvane_Font() {
             }
         }
     }
-    file.Close();
+    file.close();
 }
 
 } // namespace trovik

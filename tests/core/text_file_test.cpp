@@ -16,11 +16,11 @@ using test::TempFolder;
 std::vector<Text> ReadLines(const TempFolder& folder, const std::string& bytes, int count) {
     folder.write("in.txt", bytes);
     TextFile file;
-    file.Assign(folder.text("in.txt"));
-    file.Reset();
+    file.assign(folder.text("in.txt"));
+    file.openForReading();
     std::vector<Text> lines;
-    for (int i = 0; i < count; ++i) lines.push_back(file.ReadLn());
-    file.Close();
+    for (int i = 0; i < count; ++i) lines.push_back(file.readLine());
+    file.close();
     return lines;
 }
 
@@ -74,15 +74,15 @@ TEST(TextFileReading, EofIsTrueOnlyOnceEveryByteIsRead) {
     TempFolder folder;
     folder.write("in.txt", "a\nb");
     TextFile file;
-    file.Assign(folder.text("in.txt"));
-    file.Reset();
-    EXPECT_FALSE(file.Eof());
-    EXPECT_EQ(file.ReadLn(), u"a");
-    EXPECT_FALSE(file.Eof());
-    EXPECT_EQ(file.ReadLn(), u"b");
-    EXPECT_TRUE(file.Eof());
-    EXPECT_EQ(file.ReadLn(), u"");
-    EXPECT_TRUE(file.Eof());
+    file.assign(folder.text("in.txt"));
+    file.openForReading();
+    EXPECT_FALSE(file.atEnd());
+    EXPECT_EQ(file.readLine(), u"a");
+    EXPECT_FALSE(file.atEnd());
+    EXPECT_EQ(file.readLine(), u"b");
+    EXPECT_TRUE(file.atEnd());
+    EXPECT_EQ(file.readLine(), u"");
+    EXPECT_TRUE(file.atEnd());
 }
 
 TEST(TextFileOpening, FailsWithTheMessageOfEachCause) {
@@ -110,8 +110,8 @@ TEST(TextFileOpening, FailsWithTheMessageOfEachCause) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(FailureOf([&] {
                       TextFile file;
-                      file.Assign(c.path);
-                      file.Reset();
+                      file.assign(c.path);
+                      file.openForReading();
                   }),
                   c.message);
     }
@@ -123,9 +123,9 @@ TEST(TextFileOpening, PathOfExactly259CharactersIsAccepted) {
     const std::string name(259 - prefix.size(), 'n');
     folder.write(name, "ok\n");
     TextFile file;
-    file.Assign(FromUtf8(prefix + name));
-    file.Reset();
-    EXPECT_EQ(file.ReadLn(), u"ok");
+    file.assign(FromUtf8(prefix + name));
+    file.openForReading();
+    EXPECT_EQ(file.readLine(), u"ok");
 }
 
 TEST(TextFileOpening, TooManyOpenFiles) {
@@ -138,8 +138,8 @@ TEST(TextFileOpening, TooManyOpenFiles) {
         },
         [&] {
             TextFile file;
-            file.Assign(folder.text("in.txt"));
-            file.Reset();
+            file.assign(folder.text("in.txt"));
+            file.openForReading();
         });
     EXPECT_EQ(message, "Trop de fichiers ouverts");
 }
@@ -158,18 +158,18 @@ TEST(TextFileOpening, UnreadableFileIsRefused) {
     EXPECT_EQ(test::FailureInChild(AsOrdinaryUser,
                                    [&] {
                                        TextFile file;
-                                       file.Assign(folder.text("secret.txt"));
-                                       file.Reset();
+                                       file.assign(folder.text("secret.txt"));
+                                       file.openForReading();
                                    }),
               "Accès au fichier refusé");
 }
 
 void WriteLines(const Text& path, const std::vector<Text>& lines) {
     TextFile file;
-    file.Assign(path);
-    file.Rewrite();
-    for (const Text& line : lines) file.WriteLn(line);
-    file.Close();
+    file.assign(path);
+    file.openForWriting();
+    for (const Text& line : lines) file.writeLine(line);
+    file.close();
 }
 
 TEST(TextFileWriting, WritesUtf8LinesEndingInCrLf) {
@@ -216,11 +216,11 @@ TEST(TextFileWriting, NothingChangesUntilTheFileIsClosed) {
     folder.write("level.txt", "old\n");
     {
         TextFile file;
-        file.Assign(folder.text("level.txt"));
-        file.Rewrite();
-        file.WriteLn(u"new");
+        file.assign(folder.text("level.txt"));
+        file.openForWriting();
+        file.writeLine(u"new");
         EXPECT_EQ(folder.read("level.txt"), "old\n");
-        // Dropped without Close(), as when a failure leaves the operation.
+        // Dropped without close(), as when a failure leaves the operation.
     }
     EXPECT_EQ(folder.read("level.txt"), "old\n");
     EXPECT_EQ(folder.names(), std::vector<std::string>{"level.txt"});
@@ -236,11 +236,11 @@ TEST(TextFileWriting, AFailedWriteLeavesTheOldFileByteForByte) {
         const std::string message = test::FailureInChild([] { test::LimitFileSize(1000); },
                                                          [&] {
                                                              TextFile file;
-                                                             file.Assign(folder.text("level.txt"));
-                                                             file.Rewrite();
+                                                             file.assign(folder.text("level.txt"));
+                                                             file.openForWriting();
                                                              for (std::size_t i = 0; i < lines; ++i)
-                                                                 file.WriteLn(Text(150, u'n'));
-                                                             file.Close();
+                                                                 file.writeLine(Text(150, u'n'));
+                                                             file.close();
                                                          });
         EXPECT_EQ(message, "Erreur E/S 27");
         EXPECT_EQ(folder.read("level.txt"), old);
