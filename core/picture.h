@@ -6,6 +6,7 @@
 // repaints only the area that changed since it last asked (takeChanged).
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace trovik {
@@ -44,6 +45,11 @@ public:
     // lands on (left, top). Only pixels inside both pictures are copied.
     void copyRect(std::int64_t left, std::int64_t top, Picture& source, const Rect& sourceArea);
 
+    // Writes a block of pixels at once: `colourAt(x, y)` gives each pixel of
+    // `area` inside the picture its colour, or leaves it as it is when it
+    // returns std::nullopt. Only the part of `area` inside the picture is visited.
+    template <class ColourAt> void drawArea(const Rect& area, ColourAt colourAt);
+
     // The colour of a pixel; white where there is no picture yet or outside it.
     Colour pixel(std::int64_t x, std::int64_t y) const;
 
@@ -62,5 +68,17 @@ private:
     std::vector<Colour> pixels_;
     Rect changed_;
 };
+
+template <class ColourAt> void Picture::drawArea(const Rect& area, ColourAt colourAt) {
+    ensureExists();
+    const Rect r = area.intersected(bounds());
+    for (auto y = r.top; y < r.bottom; ++y) {
+        Colour* row = pixels_.data() + y * width_;
+        for (auto x = r.left; x < r.right; ++x) {
+            if (const std::optional<Colour> colour = colourAt(x, y)) row[x] = *colour;
+        }
+    }
+    markChanged(r);
+}
 
 } // namespace trovik

@@ -1,7 +1,5 @@
 #include "core/form.h"
 
-#include <algorithm>
-
 namespace trovik {
 
 // Cells lie on a grid of the sprite size. Only the part of the cell inside the
@@ -14,18 +12,13 @@ void TForm1::Draw_Sprite_In_Case(std::int32_t SprNum, std::int32_t CaseX, std::i
     if (width <= 0 || height <= 0) return;
     const std::int64_t left = CaseX * width;
     const std::int64_t top = CaseY * height;
-    const std::int64_t firstLine = std::max<std::int64_t>(1, 1 - top);
-    const std::int64_t lastLine = std::min<std::int64_t>(height, Img_Out.height() - top);
-    const std::int64_t firstColumn = std::max<std::int64_t>(1, 1 - left);
-    const std::int64_t lastColumn = std::min<std::int64_t>(width, Img_Out.width() - left);
-    for (std::int64_t line = firstLine; line <= lastLine; ++line) {
-        for (std::int64_t column = firstColumn; column <= lastColumn; ++column) {
-            if (S.Sprites.at(SprNum, column, line) == 1)
-                Img_Out.setPixel(left + column - 1, top + line - 1, kWhite);
-            else if (PixelMode == 0)
-                Img_Out.setPixel(left + column - 1, top + line - 1, kBlack);
-        }
-    }
+    const bool opaque = PixelMode == 0;
+    Img_Out.drawArea({left, top, left + width, top + height},
+                     [&](std::int64_t x, std::int64_t y) -> std::optional<Colour> {
+                         if (S.Sprites.at(SprNum, x - left + 1, y - top + 1) == 1) return kWhite;
+                         if (opaque) return kBlack;
+                         return std::nullopt;
+                     });
 }
 
 void TForm1::Redraw_Level() {

@@ -1,6 +1,5 @@
 #include "core/form.h"
 
-#include <algorithm>
 
 namespace trovik {
 
@@ -32,12 +31,10 @@ void TForm1::Draw_Input_Sprites() {
                 y += height;
             }
             if (y >= Img_Input.height()) break;
-            const std::int64_t lines = std::min<std::int64_t>(height, Img_Input.height() - y);
-            const std::int64_t columns = std::min<std::int64_t>(width, Img_Input.width() - x);
-            for (std::int64_t line = 1; line <= lines; ++line)
-                for (std::int64_t column = 1; column <= columns; ++column)
-                    Img_Input.setPixel(x + column - 1, y + line - 1,
-                                       S.Sprites.at(n, column, line) == 1 ? kWhite : kBlack);
+            Img_Input.drawArea({x, y, x + width, y + height},
+                               [&](std::int64_t px, std::int64_t py) -> std::optional<Colour> {
+                                   return S.Sprites.at(n, px - x + 1, py - y + 1) == 1 ? kWhite : kBlack;
+                               });
             x += width;
         }
     }
