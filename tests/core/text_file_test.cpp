@@ -11,6 +11,7 @@
 namespace trovik {
 namespace {
 
+using test::FailureOf;
 using test::TempFolder;
 
 std::vector<Text> ReadLines(const TempFolder& folder, const std::string& bytes, int count) {
@@ -22,15 +23,6 @@ std::vector<Text> ReadLines(const TempFolder& folder, const std::string& bytes, 
     for (int i = 0; i < count; ++i) lines.push_back(file.readLine());
     file.close();
     return lines;
-}
-
-Text FailureOf(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const Failure& failure) {
-        return failure.message();
-    }
-    return u"(no failure)";
 }
 
 TEST(TextFileReading, SplitsLinesByTheEditorsLineEnds) {

@@ -74,15 +74,6 @@ inline std::vector<std::string> Framed(const std::string& edge, const std::strin
     return lines;
 }
 
-inline Text FailureOf(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const Failure& failure) {
-        return failure.message();
-    }
-    return u"(no failure)";
-}
-
 inline Text NotAnInteger(const Text& text) { return u"''" + text + u"'' n'est pas une valeur entière valide"; }
 
 } // namespace trovik::test

@@ -39,35 +39,6 @@ struct Map : test::Editor {
     }
 };
 
-// One character per 32 x 32 map cell: '#' all white, '.' all black, '?' anything else.
-std::vector<std::string> Cells(const Picture& picture) {
-    std::vector<std::string> rows;
-    for (int row = 0; row < 12; ++row) {
-        std::string line;
-        for (int column = 0; column < 15; ++column) {
-            bool white = true, black = true;
-            for (int y = 32 * row; y < 32 * row + 32; ++y) {
-                for (int x = 32 * column; x < 32 * column + 32; ++x) {
-                    white = white && picture.pixel(x, y) == kWhite;
-                    black = black && picture.pixel(x, y) == kBlack;
-                }
-            }
-            line += white ? '#' : black ? '.' : '?';
-        }
-        rows.push_back(line);
-    }
-    return rows;
-}
-
-std::string FailureOf(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const Failure& failure) {
-        return ToUtf8(failure.message());
-    }
-    return "";
-}
-
 TEST(MapDrawing, DrawsOneCellOpaqueOrTransparent) {
     const std::vector<std::string> pattern{"#..#", ".##.", "#..."};
     const std::vector<std::string> opaque{"??????", "?#..#?", "?.##.?", "?#...?", "??????"};
@@ -120,7 +91,7 @@ TEST(MapDrawing, DrawsNothingForASpriteSizeOfZeroOrLess) {
         map.sprite(7, {"#..#", ".##.", "#..."});
         for (const std::int32_t cell : {-1, 0, 1, 2})
             for (const std::int32_t mode : {0, 1}) map.form.Draw_Sprite_In_Case(7, cell, cell, mode);
-        EXPECT_EQ(Cells(map.form.Img_Out), std::vector<std::string>(12, std::string(15, '?')));
+        EXPECT_EQ(test::CellSummary(map.form.Img_Out), std::vector<std::string>(12, std::string(15, '?')));
     }
 }
 
@@ -163,7 +134,7 @@ TEST(MapDrawing, CellsOfAHugeSpriteOffThePictureDrawNothing) {
         Map map(2000000000, 2000000000);
         map.s().Sprites.set(1, 1, 1, 1);
         map.form.Draw_Sprite_In_Case(1, c.caseX, c.caseY, 0);
-        EXPECT_EQ(Cells(map.form.Img_Out), std::vector<std::string>(12, std::string(15, '?')));
+        EXPECT_EQ(test::CellSummary(map.form.Img_Out), std::vector<std::string>(12, std::string(15, '?')));
     }
 }
 
@@ -238,7 +209,7 @@ TEST(BaseLevel, BuildsAWallBorderAroundSandAndDrawsIt) {
         else
             map.form.Base_Level();
         EXPECT_EQ(test::Describe(map.s().Level_Map), kBaseMap);
-        EXPECT_EQ(Cells(map.form.Img_Out), kBasePicture);
+        EXPECT_EQ(test::CellSummary(map.form.Img_Out), kBasePicture);
     }
 }
 
@@ -248,7 +219,7 @@ TEST(BaseLevel, ReadsTheFieldsAnewEachTime) {
     map.form.Edit_Wall_Spr_Num.setText(u"66");
     map.form.Edit_Sand_Spr_Num.setText(u"65");
     map.form.Button1Click();
-    EXPECT_EQ(Cells(map.form.Img_Out),
+    EXPECT_EQ(test::CellSummary(map.form.Img_Out),
               (std::vector<std::string>{"...............", ".#############.", ".#############.",
                                         ".#############.", ".#############.", ".#############.",
                                         ".#############.", ".#############.", ".#############.",
@@ -266,34 +237,34 @@ TEST(BaseLevel, DoesNothingBeforeStartUpIsDone) {
     map.form.Edit_Wall_Spr_Num.setText(u"wall");
     map.form.Edit_Sand_Spr_Num.setText(u"");
     const LevelMap before = map.s().Level_Map;
-    EXPECT_EQ(FailureOf([&] { map.form.Base_Level(); }), "");
-    EXPECT_EQ(FailureOf([&] { map.form.Button1Click(); }), "");
+    EXPECT_EQ(test::FailureOf([&] { map.form.Base_Level(); }), u"(no failure)");
+    EXPECT_EQ(test::FailureOf([&] { map.form.Button1Click(); }), u"(no failure)");
     EXPECT_EQ(map.s().Level_Map, before);
-    EXPECT_EQ(Cells(map.form.Img_Out), std::vector<std::string>(12, std::string(15, '?')));
+    EXPECT_EQ(test::CellSummary(map.form.Img_Out), std::vector<std::string>(12, std::string(15, '?')));
 }
 
 TEST(BaseLevel, ABadFieldFailsBeforeAnyCellChanges) {
     const struct {
         Text wall, sand;
-        std::string message;
+        Text message;
     } cases[] = {
-        {u"6 5", u"66", "''6 5'' n'est pas une valeur entière valide"},
-        {u"65 ", u"66", "''65 '' n'est pas une valeur entière valide"},
-        {u"65", u"", "'''' n'est pas une valeur entière valide"},
-        {u"65", u"\t66", "''\t66'' n'est pas une valeur entière valide"},
-        {u"x", u"y", "''x'' n'est pas une valeur entière valide"},
+        {u"6 5", u"66", u"''6 5'' n'est pas une valeur entière valide"},
+        {u"65 ", u"66", u"''65 '' n'est pas une valeur entière valide"},
+        {u"65", u"", u"'''' n'est pas une valeur entière valide"},
+        {u"65", u"\t66", u"''\t66'' n'est pas une valeur entière valide"},
+        {u"x", u"y", u"''x'' n'est pas une valeur entière valide"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
+        SCOPED_TRACE(ToUtf8(c.message));
         BaseMap map;
         map.fillMap(132);
         map.s().Level_Map.at(2, 3) = 7;
         const LevelMap before = map.s().Level_Map;
         map.form.Edit_Wall_Spr_Num.setText(c.wall);
         map.form.Edit_Sand_Spr_Num.setText(c.sand);
-        EXPECT_EQ(FailureOf([&] { map.form.Button1Click(); }), c.message);
+        EXPECT_EQ(test::FailureOf([&] { map.form.Button1Click(); }), c.message);
         EXPECT_EQ(map.s().Level_Map, before);
-        EXPECT_EQ(Cells(map.form.Img_Out), std::vector<std::string>(12, std::string(15, '?')));
+        EXPECT_EQ(test::CellSummary(map.form.Img_Out), std::vector<std::string>(12, std::string(15, '?')));
     }
 }
 

@@ -46,26 +46,6 @@ Points WhitePixels(const Picture& picture, const Rect& area) {
     return found;
 }
 
-// One character per pick-grid cell: '#' all white, '.' all black, '?' mixed.
-std::vector<std::string> CellSummary(const Picture& picture) {
-    std::vector<std::string> rows;
-    for (int row = 0; row < picture.height() / 32; ++row) {
-        std::string line;
-        for (int column = 0; column < picture.width() / 32; ++column) {
-            bool white = true, black = true;
-            for (int y = 32 * row; y < 32 * row + 32; ++y) {
-                for (int x = 32 * column; x < 32 * column + 32; ++x) {
-                    white = white && picture.pixel(x, y) == kWhite;
-                    black = black && picture.pixel(x, y) == kBlack;
-                }
-            }
-            line += white ? '#' : black ? '.' : '?';
-        }
-        rows.push_back(line);
-    }
-    return rows;
-}
-
 // 32 rows: four bands of eight identical rows.
 std::vector<std::string> Bands(const std::vector<std::string>& bands) {
     std::vector<std::string> rows;
@@ -137,7 +117,7 @@ TEST(SpriteSheet, PicksOn32PixelCellsWhateverTheSpriteSize) {
 TEST(SpriteSheet, ShowsStoreIndicesFromOneWhenTheFontStartsHigher) {
     // Codes 32 to 101, all on: the sheet's first 31 sprites were never stored.
     Sheet sheet(test::FontFile(32, 32, 32, 70, [](int, int, int) { return true; }));
-    EXPECT_EQ(CellSummary(sheet.form.Img_Input),
+    EXPECT_EQ(test::CellSummary(sheet.form.Img_Input),
               (std::vector<std::string>{"..........", "..........", "..........", ".#########",
                                         "##########", "##########", "##########"}));
     // Last_Char is 101, so even the last cell is picked without a clamp.
@@ -272,7 +252,7 @@ TEST(SpriteSheet, AClickWithNoSpriteLoadedCopiesNothing) {
 
 TEST(SpriteSheet, AnEmptyCodeRangeDrawsNothingButStillSelectsSpriteOne) {
     Sheet sheet("32,32,5,4\n" + std::string(32, '#') + "\n");
-    EXPECT_EQ(CellSummary(sheet.form.Img_Input), std::vector<std::string>(7, ".........."));
+    EXPECT_EQ(test::CellSummary(sheet.form.Img_Input), std::vector<std::string>(7, ".........."));
     EXPECT_EQ(test::Art(sheet.form.Img_Mini, {0, 0, 32, 32}), std::vector<std::string>(32, std::string(32, '.')));
     EXPECT_EQ(sheet.s().Act_Spr, 1);
     EXPECT_EQ(ToUtf8(sheet.form.Edit_ActSpr.text()), "41");

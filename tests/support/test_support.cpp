@@ -138,6 +138,34 @@ std::vector<std::string> Art(const Picture& picture, const Rect& area) {
     return rows;
 }
 
+std::vector<std::string> CellSummary(const Picture& picture) {
+    std::vector<std::string> rows;
+    for (int row = 0; row < picture.height() / 32; ++row) {
+        std::string line;
+        for (int column = 0; column < picture.width() / 32; ++column) {
+            bool white = true, black = true;
+            for (int y = 32 * row; y < 32 * row + 32; ++y) {
+                for (int x = 32 * column; x < 32 * column + 32; ++x) {
+                    white = white && picture.pixel(x, y) == kWhite;
+                    black = black && picture.pixel(x, y) == kBlack;
+                }
+            }
+            line += white ? '#' : black ? '.' : '?';
+        }
+        rows.push_back(line);
+    }
+    return rows;
+}
+
+Text FailureOf(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const Failure& failure) {
+        return failure.message();
+    }
+    return u"(no failure)";
+}
+
 std::string Describe(const LevelMap& map) {
     std::string text;
     for (int row = 1; row <= LevelMap::kRows; ++row) {

@@ -86,6 +86,13 @@ std::string FontFile(int height, int width, int first, int count,
 // colour shows as '?'.
 std::vector<std::string> Art(const Picture& picture, const Rect& area);
 
+// One character per 32 x 32 cell of the picture: '#' all white, '.' all
+// black, '?' anything else.
+std::vector<std::string> CellSummary(const Picture& picture);
+
+// The message of the failure that `body` raises, or "(no failure)".
+Text FailureOf(const std::function<void()>& body);
+
 // A Level_Map as rows of numbers, for readable failure output.
 std::string Describe(const LevelMap& map);
 
