@@ -5,7 +5,9 @@
 #include "tests/ui/ui_test_support.h"
 #include "ui/picture_view.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
@@ -52,6 +54,7 @@ private slots:
     void failingHandlerShowsTheBoxAndTheWindowStaysUsable();
     void paintingRepaintsOnlyTheCell();
     void realDialogsOpenWithTitleAndFolder();
+    void typedNameLeavesNoCompletionListBehind();
 };
 
 void WindowTest::windowSettings() {
@@ -264,6 +267,38 @@ void WindowTest::realDialogsOpenWithTitleAndFolder() {
         QVERIFY(w.state->Map_File.empty());
     }
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // nothing written
+}
+
+// Typing the name of an existing file opens the dialog's completion list;
+// Return then confirms the name. The list must go with the dialog, or it stays
+// over the window and swallows the next click.
+void WindowTest::typedNameLeavesNoCompletionListBehind() {
+    test::ProgramFolder folder(true);
+    folder.write(QStringLiteral("cave.lvl"), QByteArray());
+    test::Window w(folder);
+    QVERIFY(w.show());
+    bool completionShown = false;
+    QTimer typist;
+    typist.setInterval(10);
+    connect(&typist, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        auto* completer = dialog->findChild<QCompleter*>();
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!completer || !name) return;
+        if (name->text().isEmpty()) QTest::keyClicks(name, QStringLiteral("cave.lvl"));
+        if (!completer->popup()->isVisible()) return;
+        completionShown = true;
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    typist.start();
+    QTest::mouseClick(w->Butt_Save_Map, Qt::LeftButton);
+    typist.stop();
+    QVERIFY(completionShown);
+    QCOMPARE(QString::fromStdU16String(w.state->Map_File), folder.file(QStringLiteral("cave.lvl")));
+    QTest::qWait(50);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        QVERIFY2(!widget->isVisible() || widget == w.window.get(), qPrintable(widget->metaObject()->className()));
 }
 
 TROVIK_WINDOW_TEST_MAIN(WindowTest)
