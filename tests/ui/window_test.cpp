@@ -53,6 +53,7 @@ private slots:
     void missingConfigurationIsReportedBeforeTheWindow();
     void failingHandlerShowsTheBoxAndTheWindowStaysUsable();
     void paintingRepaintsOnlyTheCell();
+    void draggingRepaintsOnlyTheCellsPassed();
     void realDialogsOpenWithTitleAndFolder();
     void typedNameLeavesNoCompletionListBehind();
 };
@@ -232,6 +233,46 @@ void WindowTest::paintingRepaintsOnlyTheCell() {
     const Picture& preview = w->form().Img_Mini;
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) QCOMPARE(shown.pixel(96 + x, 64 + y), preview.pixel(x, y));
+}
+
+// A drag paints each cell it is reported in; the map repaints those cells and
+// nothing else, and a skipped cell is neither painted nor repainted.
+void WindowTest::draggingRepaintsOnlyTheCellsPassed() {
+    test::ProgramFolder folder(true);
+    test::Window w(folder);
+    QVERIFY(w.show());
+    QWindow* window = w->windowHandle();
+    const QPoint sheet = w->Img_Input->mapTo(w.window.get(), QPoint(0, 0));
+    const QPoint map = w->Img_Out->mapTo(w.window.get(), QPoint(0, 0));
+    const auto cell = [&](int x, int y, int dx = 5, int dy = 5) { return map + QPoint(x * 32 + dx, y * 32 + dy); };
+
+    QTest::mouseMove(window, sheet + QPoint(4 * 32 + 10, 10));
+    QTest::mouseClick(window, Qt::LeftButton, {}, sheet + QPoint(4 * 32 + 10, 10));
+    QCOMPARE(w.state->Act_Spr, 5);
+    QTest::mouseMove(window, cell(1, 1));
+    QTest::qWait(20);
+
+    PaintRecorder recorder(w->Img_Out);
+    QTest::mousePress(window, Qt::LeftButton, {}, cell(1, 1));
+    const QPoint path[] = {cell(1, 1, 20, 20), cell(2, 1), cell(2, 2), cell(2, 2, 25, 9), cell(4, 2)};
+    for (const QPoint& at : path) {
+        QTest::mouseMove(window, at);
+        QTest::qWait(10); // each step shows before the next, so updates are not merged
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, {}, cell(4, 2));
+    QTest::qWait(30);
+
+    const QRegion cells = QRegion(32, 32, 32, 32) + QRegion(64, 32, 32, 32) + QRegion(64, 64, 32, 32) +
+                          QRegion(128, 64, 32, 32);
+    QCOMPARE(recorder.painted, cells);
+    const QImage shown = w->Img_Out->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const Picture& preview = w->form().Img_Mini;
+    for (const QRect& r : cells)
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) QCOMPARE(shown.pixel(r.x() + x, r.y() + y), preview.pixel(x, y));
+    QCOMPARE(w.state->Level_Map.at(2, 2), 5);
+    QCOMPARE(w.state->Level_Map.at(3, 5), 5);
+    QCOMPARE(w.state->Level_Map.at(3, 4), 66); // skipped: still sand
 }
 
 void WindowTest::realDialogsOpenWithTitleAndFolder() {
