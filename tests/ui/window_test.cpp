@@ -52,6 +52,7 @@ private slots:
     void startUpWithTheSampleData();
     void missingConfigurationIsReportedBeforeTheWindow();
     void failingHandlerShowsTheBoxAndTheWindowStaysUsable();
+    void firstShowPaintsEachControlOnce();
     void paintingRepaintsOnlyTheCell();
     void draggingRepaintsOnlyTheCellsPassed();
     void realDialogsOpenWithTitleAndFolder();
@@ -77,6 +78,7 @@ void WindowTest::windowSettings() {
 void WindowTest::controlsStandWhereDesigned() {
     test::ProgramFolder folder(true);
     test::Window w(folder);
+    QVERIFY(w.show());
     ui::MainWindow& m = *w.window;
     struct Control {
         QWidget* widget;
@@ -108,6 +110,7 @@ void WindowTest::controlsStandWhereDesigned() {
         {m.Edit_Wall_Spr_Num, m.Panel2, {111, 135, 51, 21}, false, true, "65"},
     };
     for (const Control& c : controls) {
+        QVERIFY(c.widget);
         const QString name = c.widget->metaObject()->className() + QStringLiteral(" at ") +
                              QString::number(c.geometry.x()) + "," + QString::number(c.geometry.y());
         QVERIFY2(c.widget->parentWidget() == c.parent, qPrintable(name));
@@ -202,6 +205,35 @@ void WindowTest::failingHandlerShowsTheBoxAndTheWindowStaysUsable() {
     QTest::mouseClick(w->Button1, Qt::LeftButton);
     QCOMPARE(w.state->Level_Map.at(1, 1), 1);
     QCOMPARE(boxes.boxes.size(), 1);
+}
+
+// Showing the window paints the pictures and the read-outs once: the fields,
+// made as the window is first exposed, are in that paint and not painted again
+// after it. (The panels are left out: the focus coming to "Save Map" when the
+// window is activated repaints the panel under that button.)
+void WindowTest::firstShowPaintsEachControlOnce() {
+    test::ProgramFolder folder(true);
+    test::Window w(folder);
+    struct Counter : QObject {
+        QMap<QObject*, int> paints;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++paints[watched];
+            return false;
+        }
+    } counter;
+    qApp->installEventFilter(&counter);
+    QVERIFY(w.show());
+    QTest::qWait(100);
+    qApp->removeEventFilter(&counter);
+    const QWidget* controls[] = {w->Img_Out,  w->Img_Input, w->Img_Mini,  w->Edit_InX,
+                                 w->Edit_InY, w->Edit_ActSpr, w->Edit_OutX, w->Edit_OutY};
+    for (const QWidget* control : controls) {
+        QVERIFY(control);
+        QVERIFY2(counter.paints.value(const_cast<QWidget*>(control)) == 1,
+                 qPrintable(control->metaObject()->className() + QStringLiteral(" at ") +
+                            QString::number(control->x()) + "," + QString::number(control->y()) + ": " +
+                            QString::number(counter.paints.value(const_cast<QWidget*>(control)))));
+    }
 }
 
 void WindowTest::paintingRepaintsOnlyTheCell() {
