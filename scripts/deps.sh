@@ -13,7 +13,7 @@ packages=(
     # the package (.deb with computed dependencies) and its layout test
     dpkg-dev desktop-file-utils
     # scripts/measure_startup.sh and the tools in data/tools
-    libx11-dev pkg-config python3
+    libx11-dev libxdamage-dev pkg-config python3
 )
 
 missing=()

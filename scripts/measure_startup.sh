@@ -8,7 +8,10 @@
 # in turns, after one unmeasured run each to warm the file cache. Prints the
 # medians and the editor's ratios to the floor; exits 1 when a ratio misses
 # its target (start-up 1.3 x, memory 1.2 x).
-# Needs: xvfb-run, a C compiler with the X11 headers (libx11-dev), qt6-base-dev.
+# Beside the targets it prints the CPU time and the time to the first complete
+# frame, which tell whether a difference is work or only its order.
+# Needs: xvfb-run, a C compiler with the X11 and Damage headers (libx11-dev,
+# libxdamage-dev), qt6-base-dev.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 editor=$(realpath "${1:-$here/../build/trovik}")
@@ -17,7 +20,7 @@ runs=${2:-15}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cc -O2 -Wall -o "$work/startup_probe" "$here/measure/startup_probe.c" -lX11
+cc -O2 -Wall -o "$work/startup_probe" "$here/measure/startup_probe.c" -lX11 -lXdamage
 # shellcheck disable=SC2046
 g++ -O2 -fPIC -std=c++17 -o "$work/floor_window" "$here/measure/floor_window.cpp" \
     $(pkg-config --cflags --libs Qt6Widgets)
@@ -43,9 +46,10 @@ python3 - "$work/floor" "$work/editor" "$runs" <<'REPORT'
 import statistics, sys
 def load(path):
     rows = [line.split() for line in open(path)]
-    return [float(r[0]) for r in rows], [int(r[1]) / 1024 for r in rows], [float(r[2]) for r in rows]
-floor_ms, floor_mb, floor_cpu = load(sys.argv[1])
-editor_ms, editor_mb, editor_cpu = load(sys.argv[2])
+    return ([float(r[0]) for r in rows], [int(r[1]) / 1024 for r in rows], [float(r[2]) for r in rows],
+            [float(r[3]) for r in rows])
+floor_ms, floor_mb, floor_cpu, floor_frame = load(sys.argv[1])
+editor_ms, editor_mb, editor_cpu, editor_frame = load(sys.argv[2])
 med = statistics.median
 ratio_ms = med(editor_ms) / med(floor_ms)
 ratio_mb = med(editor_mb) / med(floor_mb)
@@ -53,7 +57,9 @@ print(f"medians of {sys.argv[3]} runs       to mapped (ms)   peak resident (MiB)
 print(f"bare Qt window (floor)       {med(floor_ms):10.1f}   {med(floor_mb):12.1f}")
 print(f"trovik                       {med(editor_ms):10.1f}   {med(editor_mb):12.1f}")
 print(f"ratio (target 1.3 / 1.2)     {ratio_ms:10.2f}   {ratio_mb:12.2f}")
-print(f"CPU time (ms, not a target): floor {med(floor_cpu):.1f}, trovik {med(editor_cpu):.1f}")
+print(f"not targets: CPU time (ms) floor {med(floor_cpu):.1f}, trovik {med(editor_cpu):.1f}; "
+      f"first complete frame (ms) floor {med(floor_frame):.1f}, trovik {med(editor_frame):.1f} "
+      f"(ratio {med(editor_frame) / med(floor_frame):.2f})")
 print(f"spread: floor {min(floor_ms):.1f}-{max(floor_ms):.1f} ms, trovik {min(editor_ms):.1f}-{max(editor_ms):.1f} ms")
 sys.exit(0 if ratio_ms <= 1.3 and ratio_mb <= 1.2 else 1)
 REPORT

@@ -3,19 +3,22 @@
  *
  *   startup_probe SETTLE_MS PROGRAM [ARGS...]
  *
- * prints one line: "<milliseconds to map> <peak resident KiB> <CPU milliseconds>",
- * the CPU time (user and system) being the program's whole, up to its end.
+ * prints one line: "<ms to map> <peak resident KiB> <CPU ms> <ms to first frame>":
+ * the CPU time (user and system) is the program's whole, up to its end; the
+ * first frame is the last change to the window's pixels within SETTLE_MS after
+ * the map (the program has no animation, so that is its first full paint).
  *
  * The probe listens to the root window's substructure before it forks, so the
  * map is seen as an event the moment the server reports it, not by polling.
  * MapNotify carries no timestamp of its own, so the probe reads the monotonic
  * clock right before the fork and right when the event is read. It then lets
  * the program run SETTLE_MS longer (its first paint happens after the map),
- * reads VmHWM from /proc, and ends it.
+ * watching the window's damage, reads VmHWM from /proc, and ends it.
  */
 #define _GNU_SOURCE
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
@@ -96,6 +99,7 @@ int main(int argc, char** argv) {
     }
 
     double mapped = -1;
+    Window window = None;
     const double deadline = start + 20000;
     while (mapped < 0 && NowMs() < deadline) {
         if (!XPending(display)) {
@@ -112,7 +116,10 @@ int main(int argc, char** argv) {
         XNextEvent(display, &event);
         if (event.type != MapNotify || event.xmap.override_redirect) continue;
         const double seen = NowMs();
-        if (WindowPid(display, event.xmap.window) == pid) mapped = seen;
+        if (WindowPid(display, event.xmap.window) == pid) {
+            mapped = seen;
+            window = event.xmap.window;
+        }
     }
     if (mapped < 0) {
         fprintf(stderr, "startup_probe: no window of %s was mapped\n", argv[2]);
@@ -121,7 +128,30 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    usleep((useconds_t)settleMs * 1000);
+    // The server's own clearing of the window on the map is a change too, so
+    // the first change says nothing; the last one within the settle time is
+    // the end of the first paint.
+    double painted = mapped;
+    int damageEvent, damageError;
+    if (XDamageQueryExtension(display, &damageEvent, &damageError)) {
+        const Damage damage = XDamageCreate(display, window, XDamageReportNonEmpty);
+        const double settleEnd = NowMs() + settleMs;
+        while (NowMs() < settleEnd) {
+            if (!XPending(display)) {
+                struct pollfd wait = {ConnectionNumber(display), POLLIN, 0};
+                poll(&wait, 1, 5);
+                continue;
+            }
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == damageEvent + XDamageNotify) {
+                painted = NowMs();
+                XDamageSubtract(display, damage, None, None);
+            }
+        }
+    } else {
+        usleep((useconds_t)settleMs * 1000);
+    }
     const long peak = PeakKiB(pid);
     kill(pid, SIGKILL);
     int status;
@@ -129,6 +159,7 @@ int main(int argc, char** argv) {
     wait4(pid, &status, 0, &usage);
     const double cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
                          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-    printf("%.1f %ld %.1f\n", mapped - start, peak > 0 ? peak : usage.ru_maxrss, cpuMs);
+    printf("%.1f %ld %.1f %.1f\n", mapped - start, peak > 0 ? peak : usage.ru_maxrss, cpuMs,
+           painted - start);
     return 0;
 }

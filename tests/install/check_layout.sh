@@ -135,8 +135,15 @@ done
 kill $editor
 exit $result
 START
-    XDG_RUNTIME_DIR=$scratch xvfb-run -a bash "$scratch/start.sh" "$scratch/debroot/usr/bin/trovik"
-    case $? in
+    # A display number of its own, away from other test runs on the machine;
+    # a second try if the server could not start.
+    for try in 1 2; do
+        XDG_RUNTIME_DIR=$scratch xvfb-run -a -n $((200 + RANDOM % 600)) \
+            bash "$scratch/start.sh" "$scratch/debroot/usr/bin/trovik"
+        result=$?
+        [[ $result -eq 1 && $try -eq 1 ]] || break
+    done
+    case $result in
     0) echo "-- the unpacked launcher opened the editor's window" ;;
     2) fail "the unpacked editor showed a start-up error box" ;;
     *) fail "the unpacked editor showed no window within 15 s" ;;
