@@ -31,7 +31,8 @@ void Picture::fillRect(const Rect& area, Colour colour) {
     // A first fill over the whole picture hides the white it starts with:
     // make the picture in that colour at once instead of writing it twice.
     if (!exists() && r == bounds()) {
-        pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), colour);
+        pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_),
+                       colour);
         markChanged(r);
         return;
     }

@@ -9,8 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QWindow>
 #include <QPushButton>
+#include <QWindow>
 
 namespace trovik::ui {
 

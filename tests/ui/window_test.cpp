@@ -225,13 +225,14 @@ void WindowTest::firstShowPaintsEachControlOnce() {
     QVERIFY(w.show());
     QTest::qWait(100);
     qApp->removeEventFilter(&counter);
-    const QWidget* controls[] = {w->Img_Out,  w->Img_Input, w->Img_Mini,  w->Edit_InX,
+    const QWidget* controls[] = {w->Img_Out,  w->Img_Input,   w->Img_Mini,  w->Edit_InX,
                                  w->Edit_InY, w->Edit_ActSpr, w->Edit_OutX, w->Edit_OutY};
     for (const QWidget* control : controls) {
         QVERIFY(control);
         QVERIFY2(counter.paints.value(const_cast<QWidget*>(control)) == 1,
                  qPrintable(control->metaObject()->className() + QStringLiteral(" at ") +
-                            QString::number(control->x()) + "," + QString::number(control->y()) + ": " +
+                            QString::number(control->x()) + "," + QString::number(control->y()) +
+                            ": " +
                             QString::number(counter.paints.value(const_cast<QWidget*>(control)))));
     }
 }
@@ -276,7 +277,9 @@ void WindowTest::draggingRepaintsOnlyTheCellsPassed() {
     QWindow* window = w->windowHandle();
     const QPoint sheet = w->Img_Input->mapTo(w.window.get(), QPoint(0, 0));
     const QPoint map = w->Img_Out->mapTo(w.window.get(), QPoint(0, 0));
-    const auto cell = [&](int x, int y, int dx = 5, int dy = 5) { return map + QPoint(x * 32 + dx, y * 32 + dy); };
+    const auto cell = [&](int x, int y, int dx = 5, int dy = 5) {
+        return map + QPoint(x * 32 + dx, y * 32 + dy);
+    };
 
     QTest::mouseMove(window, sheet + QPoint(4 * 32 + 10, 10));
     QTest::mouseClick(window, Qt::LeftButton, {}, sheet + QPoint(4 * 32 + 10, 10));
@@ -286,7 +289,8 @@ void WindowTest::draggingRepaintsOnlyTheCellsPassed() {
 
     PaintRecorder recorder(w->Img_Out);
     QTest::mousePress(window, Qt::LeftButton, {}, cell(1, 1));
-    const QPoint path[] = {cell(1, 1, 20, 20), cell(2, 1), cell(2, 2), cell(2, 2, 25, 9), cell(4, 2)};
+    const QPoint path[] = {cell(1, 1, 20, 20), cell(2, 1), cell(2, 2), cell(2, 2, 25, 9),
+                           cell(4, 2)};
     for (const QPoint& at : path) {
         QTest::mouseMove(window, at);
         QTest::qWait(10); // each step shows before the next, so updates are not merged
@@ -294,14 +298,15 @@ void WindowTest::draggingRepaintsOnlyTheCellsPassed() {
     QTest::mouseRelease(window, Qt::LeftButton, {}, cell(4, 2));
     QTest::qWait(30);
 
-    const QRegion cells = QRegion(32, 32, 32, 32) + QRegion(64, 32, 32, 32) + QRegion(64, 64, 32, 32) +
-                          QRegion(128, 64, 32, 32);
+    const QRegion cells = QRegion(32, 32, 32, 32) + QRegion(64, 32, 32, 32) +
+                          QRegion(64, 64, 32, 32) + QRegion(128, 64, 32, 32);
     QCOMPARE(recorder.painted, cells);
     const QImage shown = w->Img_Out->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const Picture& preview = w->form().Img_Mini;
     for (const QRect& r : cells)
         for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x) QCOMPARE(shown.pixel(r.x() + x, r.y() + y), preview.pixel(x, y));
+            for (int x = 0; x < 32; ++x)
+                QCOMPARE(shown.pixel(r.x() + x, r.y() + y), preview.pixel(x, y));
     QCOMPARE(w.state->Level_Map.at(2, 2), 5);
     QCOMPARE(w.state->Level_Map.at(3, 5), 5);
     QCOMPARE(w.state->Level_Map.at(3, 4), 66); // skipped: still sand
@@ -371,7 +376,8 @@ void WindowTest::typedNameLeavesNoCompletionListBehind() {
     QCOMPARE(QString::fromStdU16String(w.state->Map_File), folder.file(QStringLiteral("cave.lvl")));
     QTest::qWait(50);
     for (QWidget* widget : QApplication::topLevelWidgets())
-        QVERIFY2(!widget->isVisible() || widget == w.window.get(), qPrintable(widget->metaObject()->className()));
+        QVERIFY2(!widget->isVisible() || widget == w.window.get(),
+                 qPrintable(widget->metaObject()->className()));
 }
 
 TROVIK_WINDOW_TEST_MAIN(WindowTest)
