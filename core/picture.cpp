@@ -27,8 +27,16 @@ void Picture::ensureExists() {
 }
 
 void Picture::fillRect(const Rect& area, Colour colour) {
-    ensureExists();
     const Rect r = area.intersected(bounds());
+    // A first fill over the whole picture hides the white it starts with:
+    // make the picture in that colour at once instead of writing it twice.
+    if (!exists() && r == bounds()) {
+        pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_),
+                       colour);
+        markChanged(r);
+        return;
+    }
+    ensureExists();
     for (auto y = r.top; y < r.bottom; ++y) {
         auto row = pixels_.begin() + y * width_;
         std::fill(row + r.left, row + r.right, colour);

@@ -10,6 +10,10 @@ packages=(
     fonts-dejavu-core
     # the end-to-end tests in a real X server
     xvfb xauth xdotool x11-utils imagemagick
+    # the package (.deb with computed dependencies) and its layout test
+    dpkg-dev desktop-file-utils
+    # scripts/measure_startup.sh and the tools in data/tools
+    libx11-dev libxdamage-dev pkg-config python3
 )
 
 missing=()

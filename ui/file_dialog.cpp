@@ -1,5 +1,8 @@
 #include "ui/file_dialog.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
+
 namespace trovik::ui {
 
 QtFileDialog::~QtFileDialog() { delete dialog_.data(); }
@@ -15,7 +18,12 @@ bool QtFileDialog::Execute() {
     }
     dialog_->setWindowTitle(QString::fromStdU16String(Title));
     dialog_->setDirectory(QString::fromStdU16String(InitialDir));
-    if (dialog_->exec() != QDialog::Accepted) return false;
+    const int result = dialog_->exec();
+    // Return on a typed name confirms the dialog while its completion list is
+    // still open; the list would stay on screen and take the next click.
+    for (QCompleter* completer : dialog_->findChildren<QCompleter*>())
+        if (completer->popup()) completer->popup()->hide();
+    if (result != QDialog::Accepted) return false;
     const QStringList chosen = dialog_->selectedFiles();
     FileName = chosen.isEmpty() ? Text() : chosen.first().toStdU16String();
     return true;

@@ -4,11 +4,13 @@
 #include "ui/file_dialog.h"
 #include "ui/picture_view.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 
 namespace trovik::ui {
 
@@ -84,17 +86,17 @@ void MainWindow::buildControls() {
     Label3 = AddHiddenLabel(Panel2, "First Sprite Number", 8, 189);
     Label2 = AddHiddenLabel(Panel2, "Sand Sprite Number", 8, 162);
     Label1 = AddHiddenLabel(Panel2, "Wall Sprite Number", 8, 135);
-    Edit_InX = addField(Panel2, f.Edit_InX, 168, 238, 57, false);
-    Edit_InY = addField(Panel2, f.Edit_InY, 231, 238, 57, false);
-    Edit_ActSpr = addField(Panel2, f.Edit_ActSpr, 393, 246, 57, false);
+    addField(&MainWindow::Edit_InX, f.Edit_InX, 168, 238, 57, false);
+    addField(&MainWindow::Edit_InY, f.Edit_InY, 231, 238, 57, false);
+    addField(&MainWindow::Edit_ActSpr, f.Edit_ActSpr, 393, 246, 57, false);
     Butt_Save_Map = AddButton(Panel2, "Save Map", 8, 39);
-    Edit_OutY = addField(Panel2, f.Edit_OutY, 71, 12, 57, false);
-    Edit_OutX = addField(Panel2, f.Edit_OutX, 8, 12, 57, false);
+    addField(&MainWindow::Edit_OutY, f.Edit_OutY, 71, 12, 57, false);
+    addField(&MainWindow::Edit_OutX, f.Edit_OutX, 8, 12, 57, false);
     Butt_Load_Map = AddButton(Panel2, "Load Map", 8, 65);
     Button1 = AddButton(Panel2, "Base Level", 8, 92);
-    Edit_First_Sprite_Number = addField(Panel2, f.Edit_First_Sprite_Number, 111, 189, 51, true);
-    Edit_Sand_Spr_Num = addField(Panel2, f.Edit_Sand_Spr_Num, 111, 162, 51, true);
-    Edit_Wall_Spr_Num = addField(Panel2, f.Edit_Wall_Spr_Num, 111, 135, 51, true);
+    addField(&MainWindow::Edit_First_Sprite_Number, f.Edit_First_Sprite_Number, 111, 189, 51, true);
+    addField(&MainWindow::Edit_Sand_Spr_Num, f.Edit_Sand_Spr_Num, 111, 162, 51, true);
+    addField(&MainWindow::Edit_Wall_Spr_Num, f.Edit_Wall_Spr_Num, 111, 135, 51, true);
 
     // The read-outs are disabled and the number fields hidden, so only the
     // buttons take the focus, in this order.
@@ -103,18 +105,44 @@ void MainWindow::buildControls() {
     Butt_Save_Map->setFocus();
 }
 
-QLineEdit* MainWindow::addField(QWidget* parent, EditField& field, int left, int top, int width,
-                                bool hidden) {
-    auto* edit = new QLineEdit(ToQString(field.text()), parent);
-    edit->setGeometry(left, top, width, 21);
-    edit->setAlignment(Qt::AlignCenter);
-    edit->setReadOnly(true);
-    if (hidden)
-        edit->hide();
-    else
-        edit->setEnabled(false);
-    fields_.push_back({&field, edit, field.revision()});
-    return edit;
+void MainWindow::addField(QLineEdit* MainWindow::*control, EditField& field, int left, int top,
+                          int width, bool hidden) {
+    pendingFields_.push_back({control, &field, QRect(left, top, width, 21), hidden});
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!pendingFields_.empty() && windowHandle()) windowHandle()->installEventFilter(this);
+}
+
+// The fields are made when the window is first exposed: it is mapped by then,
+// and the paint that follows shows them with everything else.
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Expose && watched == windowHandle()) {
+        watched->removeEventFilter(this);
+        makeFields();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::makeFields() {
+    for (const PendingField& pending : pendingFields_) {
+        auto* edit = new QLineEdit(ToQString(pending.field->text()), Panel2);
+        edit->setGeometry(pending.geometry);
+        edit->setAlignment(Qt::AlignCenter);
+        edit->setReadOnly(true);
+        if (!pending.hidden) {
+            edit->setEnabled(false);
+            edit->show();
+        }
+        // What showing a new child of a visible window posts (its polish, an
+        // update) is handled now, inside the first paint, not after it as a
+        // second paint of the field.
+        QCoreApplication::sendPostedEvents(edit);
+        fields_.push_back({pending.field, edit, pending.field->revision()});
+        this->*pending.control = edit;
+    }
+    pendingFields_.clear();
 }
 
 void MainWindow::bindEvents() {

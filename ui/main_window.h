@@ -8,6 +8,7 @@
 #include "core/editor_state.h"
 #include "core/form.h"
 
+#include <QRect>
 #include <QWidget>
 
 #include <functional>
@@ -42,6 +43,11 @@ public:
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
     QLabel* Label3 = nullptr;
+    // The edit fields exist once the window is on screen: making the first one
+    // starts the toolkit's font system, which would keep the window from being
+    // mapped until it is ready, so they are made when the window is first
+    // exposed, right before its first paint. Until then their texts wait in
+    // the editor's fields.
     QLineEdit* Edit_InX = nullptr;
     QLineEdit* Edit_InY = nullptr;
     QLineEdit* Edit_ActSpr = nullptr;
@@ -57,6 +63,10 @@ public:
     // Shows a failure's message in the error box, as every handler does.
     void showFailure(const Text& message);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct FieldBinding {
         const EditField* field;
@@ -64,9 +74,18 @@ private:
         std::uint64_t shownRevision;
     };
 
+    struct PendingField {
+        QLineEdit* MainWindow::*control;
+        const EditField* field;
+        QRect geometry; // in Panel2
+        bool hidden;    // hidden fields stay enabled; shown ones are disabled
+    };
+
     void buildControls();
     void bindEvents();
-    QLineEdit* addField(QWidget* parent, EditField& field, int left, int top, int width, bool hidden);
+    void addField(QLineEdit* MainWindow::*control, EditField& field, int left, int top, int width,
+                  bool hidden);
+    void makeFields();
     // Runs one handler: a failure goes to the error box; afterwards the window
     // shows what the handler changed.
     void run(const std::function<void()>& handler);
@@ -75,6 +94,7 @@ private:
     std::unique_ptr<FileDialog> ownOpenList_;
     std::unique_ptr<FileDialog> ownSaveMap_;
     std::unique_ptr<TForm1> form_;
+    std::vector<PendingField> pendingFields_;
     std::vector<FieldBinding> fields_;
 };
 

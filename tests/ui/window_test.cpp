@@ -5,7 +5,9 @@
 #include "tests/ui/ui_test_support.h"
 #include "ui/picture_view.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
@@ -50,8 +52,11 @@ private slots:
     void startUpWithTheSampleData();
     void missingConfigurationIsReportedBeforeTheWindow();
     void failingHandlerShowsTheBoxAndTheWindowStaysUsable();
+    void firstShowPaintsEachControlOnce();
     void paintingRepaintsOnlyTheCell();
+    void draggingRepaintsOnlyTheCellsPassed();
     void realDialogsOpenWithTitleAndFolder();
+    void typedNameLeavesNoCompletionListBehind();
 };
 
 void WindowTest::windowSettings() {
@@ -73,6 +78,7 @@ void WindowTest::windowSettings() {
 void WindowTest::controlsStandWhereDesigned() {
     test::ProgramFolder folder(true);
     test::Window w(folder);
+    QVERIFY(w.show());
     ui::MainWindow& m = *w.window;
     struct Control {
         QWidget* widget;
@@ -104,6 +110,7 @@ void WindowTest::controlsStandWhereDesigned() {
         {m.Edit_Wall_Spr_Num, m.Panel2, {111, 135, 51, 21}, false, true, "65"},
     };
     for (const Control& c : controls) {
+        QVERIFY(c.widget);
         const QString name = c.widget->metaObject()->className() + QStringLiteral(" at ") +
                              QString::number(c.geometry.x()) + "," + QString::number(c.geometry.y());
         QVERIFY2(c.widget->parentWidget() == c.parent, qPrintable(name));
@@ -200,6 +207,36 @@ void WindowTest::failingHandlerShowsTheBoxAndTheWindowStaysUsable() {
     QCOMPARE(boxes.boxes.size(), 1);
 }
 
+// Showing the window paints the pictures and the read-outs once: the fields,
+// made as the window is first exposed, are in that paint and not painted again
+// after it. (The panels are left out: the focus coming to "Save Map" when the
+// window is activated repaints the panel under that button.)
+void WindowTest::firstShowPaintsEachControlOnce() {
+    test::ProgramFolder folder(true);
+    test::Window w(folder);
+    struct Counter : QObject {
+        QMap<QObject*, int> paints;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++paints[watched];
+            return false;
+        }
+    } counter;
+    qApp->installEventFilter(&counter);
+    QVERIFY(w.show());
+    QTest::qWait(100);
+    qApp->removeEventFilter(&counter);
+    const QWidget* controls[] = {w->Img_Out,  w->Img_Input,   w->Img_Mini,  w->Edit_InX,
+                                 w->Edit_InY, w->Edit_ActSpr, w->Edit_OutX, w->Edit_OutY};
+    for (const QWidget* control : controls) {
+        QVERIFY(control);
+        QVERIFY2(counter.paints.value(const_cast<QWidget*>(control)) == 1,
+                 qPrintable(control->metaObject()->className() + QStringLiteral(" at ") +
+                            QString::number(control->x()) + "," + QString::number(control->y()) +
+                            ": " +
+                            QString::number(counter.paints.value(const_cast<QWidget*>(control)))));
+    }
+}
+
 void WindowTest::paintingRepaintsOnlyTheCell() {
     test::ProgramFolder folder(true);
     test::Window w(folder);
@@ -229,6 +266,50 @@ void WindowTest::paintingRepaintsOnlyTheCell() {
     const Picture& preview = w->form().Img_Mini;
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) QCOMPARE(shown.pixel(96 + x, 64 + y), preview.pixel(x, y));
+}
+
+// A drag paints each cell it is reported in; the map repaints those cells and
+// nothing else, and a skipped cell is neither painted nor repainted.
+void WindowTest::draggingRepaintsOnlyTheCellsPassed() {
+    test::ProgramFolder folder(true);
+    test::Window w(folder);
+    QVERIFY(w.show());
+    QWindow* window = w->windowHandle();
+    const QPoint sheet = w->Img_Input->mapTo(w.window.get(), QPoint(0, 0));
+    const QPoint map = w->Img_Out->mapTo(w.window.get(), QPoint(0, 0));
+    const auto cell = [&](int x, int y, int dx = 5, int dy = 5) {
+        return map + QPoint(x * 32 + dx, y * 32 + dy);
+    };
+
+    QTest::mouseMove(window, sheet + QPoint(4 * 32 + 10, 10));
+    QTest::mouseClick(window, Qt::LeftButton, {}, sheet + QPoint(4 * 32 + 10, 10));
+    QCOMPARE(w.state->Act_Spr, 5);
+    QTest::mouseMove(window, cell(1, 1));
+    QTest::qWait(20);
+
+    PaintRecorder recorder(w->Img_Out);
+    QTest::mousePress(window, Qt::LeftButton, {}, cell(1, 1));
+    const QPoint path[] = {cell(1, 1, 20, 20), cell(2, 1), cell(2, 2), cell(2, 2, 25, 9),
+                           cell(4, 2)};
+    for (const QPoint& at : path) {
+        QTest::mouseMove(window, at);
+        QTest::qWait(10); // each step shows before the next, so updates are not merged
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, {}, cell(4, 2));
+    QTest::qWait(30);
+
+    const QRegion cells = QRegion(32, 32, 32, 32) + QRegion(64, 32, 32, 32) +
+                          QRegion(64, 64, 32, 32) + QRegion(128, 64, 32, 32);
+    QCOMPARE(recorder.painted, cells);
+    const QImage shown = w->Img_Out->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const Picture& preview = w->form().Img_Mini;
+    for (const QRect& r : cells)
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                QCOMPARE(shown.pixel(r.x() + x, r.y() + y), preview.pixel(x, y));
+    QCOMPARE(w.state->Level_Map.at(2, 2), 5);
+    QCOMPARE(w.state->Level_Map.at(3, 5), 5);
+    QCOMPARE(w.state->Level_Map.at(3, 4), 66); // skipped: still sand
 }
 
 void WindowTest::realDialogsOpenWithTitleAndFolder() {
@@ -264,6 +345,39 @@ void WindowTest::realDialogsOpenWithTitleAndFolder() {
         QVERIFY(w.state->Map_File.empty());
     }
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // nothing written
+}
+
+// Typing the name of an existing file opens the dialog's completion list;
+// Return then confirms the name. The list must go with the dialog, or it stays
+// over the window and swallows the next click.
+void WindowTest::typedNameLeavesNoCompletionListBehind() {
+    test::ProgramFolder folder(true);
+    folder.write(QStringLiteral("cave.lvl"), QByteArray());
+    test::Window w(folder);
+    QVERIFY(w.show());
+    bool completionShown = false;
+    QTimer typist;
+    typist.setInterval(10);
+    connect(&typist, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        auto* completer = dialog->findChild<QCompleter*>();
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!completer || !name) return;
+        if (name->text().isEmpty()) QTest::keyClicks(name, QStringLiteral("cave.lvl"));
+        if (!completer->popup()->isVisible()) return;
+        completionShown = true;
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    typist.start();
+    QTest::mouseClick(w->Butt_Save_Map, Qt::LeftButton);
+    typist.stop();
+    QVERIFY(completionShown);
+    QCOMPARE(QString::fromStdU16String(w.state->Map_File), folder.file(QStringLiteral("cave.lvl")));
+    QTest::qWait(50);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        QVERIFY2(!widget->isVisible() || widget == w.window.get(),
+                 qPrintable(widget->metaObject()->className()));
 }
 
 TROVIK_WINDOW_TEST_MAIN(WindowTest)
