@@ -1,5 +1,7 @@
 #include "ui/file_dialog.h"
 
+#include <QApplication>
+
 namespace trovik::ui {
 
 QtFileDialog::~QtFileDialog() { delete dialog_.data(); }
@@ -15,7 +17,12 @@ bool QtFileDialog::Execute() {
     }
     dialog_->setWindowTitle(QString::fromStdU16String(Title));
     dialog_->setDirectory(QString::fromStdU16String(InitialDir));
-    if (dialog_->exec() != QDialog::Accepted) return false;
+    const int result = dialog_->exec();
+    // Return typed while the name box's completion list is open confirms the
+    // dialog but can leave that list open as the application's popup, and the
+    // window's next click would then only close it.
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->hide();
+    if (result != QDialog::Accepted) return false;
     const QStringList chosen = dialog_->selectedFiles();
     FileName = chosen.isEmpty() ? Text() : chosen.first().toStdU16String();
     return true;
