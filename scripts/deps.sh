@@ -9,7 +9,9 @@ packages=(
     # a font for the window's texts
     fonts-dejavu-core
     # the end-to-end tests in a real X server
-    xvfb xauth xdotool x11-utils imagemagick
+    xvfb xauth xdotool x11-utils imagemagick python3
+    # the fuzz targets (libFuzzer comes with clang's runtime libraries)
+    clang libclang-rt-14-dev
 )
 
 missing=()
