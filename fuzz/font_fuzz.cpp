@@ -32,7 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)configured;
     fuzz::WriteFile("font.txt", data, size);
 
-    fuzz::Editor e;
+    // One window for the whole run: new pictures for every input would cost
+    // more than the input. Start-up blanks the map and the sheet before it
+    // draws; only the preview can keep the last input's sprite, when start-up
+    // stops at the font, and painting copies it without reading it.
+    static fuzz::Editor e;
+    e.resetState();
     TForm1& f = e.form;
     Run([&] { f.FormCreate(); });
 

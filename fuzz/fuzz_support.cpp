@@ -56,6 +56,8 @@ void CopySample(const std::string& name) {
 
 Editor::Editor() : state(FreshState()), form(state, TextInFolder("trovik"), openList, saveMap) {}
 
+void Editor::resetState() { FreshState(); }
+
 void Broken(const char* what) {
     std::fprintf(stderr, "broken: %s\n", what);
     std::abort();

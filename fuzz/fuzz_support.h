@@ -41,6 +41,8 @@ public:
 // itself. So only one Editor may exist at a time.
 struct Editor {
     Editor();
+    // Zeroes the state again, as a new editor's, keeping the window's pictures.
+    void resetState();
     EditorState& state;
     AnswerDialog openList;
     AnswerDialog saveMap;
