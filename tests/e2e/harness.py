@@ -256,6 +256,10 @@ class Session:
         self.start_editor()
 
     def close(self):
+        # An editor that ended by itself crashed (a sanitizer build aborts on
+        # its first finding): that fails the test, once everything is cleaned up.
+        crashed = self.editor is not None and self.editor.poll() is not None
+        report = f"the editor ended by itself (status {self.editor.returncode}):\n{self.editor_output()}" if crashed else ""
         for process in reversed(self.processes):
             if process.poll() is None:
                 process.terminate()
@@ -269,6 +273,9 @@ class Session:
         shutil.rmtree(self.folder + ".run", ignore_errors=True)
         if os.path.exists(self.log):
             os.remove(self.log)
+        self.editor = None
+        if crashed:
+            raise AssertionError(report)
 
     def editor_output(self):
         try:
