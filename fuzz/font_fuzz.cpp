@@ -28,7 +28,8 @@ template <class Handler> void Run(Handler handler) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool configured = (fuzz::WriteFile("Trovik.ini", "W\n65\nS\n66\nF\n41\nFont\nfont.txt\n"), true);
+    static const bool configured =
+        (fuzz::WriteFile("Trovik.ini", "W\n65\nS\n66\nF\n41\nFont\nfont.txt\n"), true);
     (void)configured;
     fuzz::WriteFile("font.txt", data, size);
 
@@ -42,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Run([&] { f.FormCreate(); });
 
     // The sheet: moves arrive only over the image, 320 x 224.
-    for (const Point p : {Point{0, 0}, {319, 223}, {31, 31}, {32, 0}, {100, 50}, {288, 192}, {0, 223}}) {
+    for (const Point p :
+         {Point{0, 0}, {319, 223}, {31, 31}, {32, 0}, {100, 50}, {288, 192}, {0, 223}}) {
         Run([&] { f.Img_InputMouseMove({}, p.x, p.y); });
         Run([&] { f.Img_InputClick(); });
     }
@@ -57,8 +59,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Run([&] { f.Img_OutClick(); });
     Run([&] { f.Img_OutMouseUp(MouseButton::Left, {}, 40, 40); });
     Run([&] { f.Img_OutMouseDown(MouseButton::Left, left, 5, 5); });
-    for (const Point p : {Point{5, 5}, {-1, -1}, {-33, 10}, {479, 383}, {480, 384}, {200, -5000},
-                          {INT_MAX, INT_MIN}, {INT_MIN, INT_MAX}, {250, 100}}) {
+    for (const Point p : {Point{5, 5},
+                          {-1, -1},
+                          {-33, 10},
+                          {479, 383},
+                          {480, 384},
+                          {200, -5000},
+                          {INT_MAX, INT_MIN},
+                          {INT_MIN, INT_MAX},
+                          {250, 100}}) {
         Run([&] { f.Img_OutMouseMove(left, p.x, p.y); });
     }
     Run([&] { f.Img_OutClick(); });
@@ -66,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Sprite numbers a level file can hold whatever the font declares.
     EditorState& s = e.s();
-    const std::int32_t numbers[] = {0, -1, 1, 255, 256, INT_MAX, INT_MIN, s.First_Char, s.Last_Char};
+    const std::int32_t numbers[] = {0,       -1,           1,          255, 256, INT_MAX,
+                                    INT_MIN, s.First_Char, s.Last_Char};
     int k = 0;
     for (int row = 1; row <= LevelMap::kRows; ++row)
         for (int column = 1; column <= LevelMap::kColumns; ++column)

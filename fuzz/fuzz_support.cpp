@@ -26,7 +26,8 @@ void RemoveFolder() {
 
 const std::string& ProgramFolder() {
     static const std::string folder = [] {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/trovik-fuzz-XXXXXX";
+        std::string pattern =
+            std::filesystem::temp_directory_path().string() + "/trovik-fuzz-XXXXXX";
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch folder");
         return pattern;
     }();
@@ -35,9 +36,13 @@ const std::string& ProgramFolder() {
     return folder;
 }
 
-std::string InFolder(const std::string& name) { return ProgramFolder() + "/" + name; }
+std::string InFolder(const std::string& name) {
+    return ProgramFolder() + "/" + name;
+}
 
-Text TextInFolder(const std::string& name) { return FromUtf8(InFolder(name)); }
+Text TextInFolder(const std::string& name) {
+    return FromUtf8(InFolder(name));
+}
 
 void WriteFile(const std::string& name, const std::uint8_t* data, std::size_t size) {
     std::ofstream out(InFolder(name), std::ios::binary | std::ios::trunc);
@@ -56,7 +61,9 @@ void CopySample(const std::string& name) {
 
 Editor::Editor() : state(FreshState()), form(state, TextInFolder("trovik"), openList, saveMap) {}
 
-void Editor::resetState() { FreshState(); }
+void Editor::resetState() {
+    FreshState();
+}
 
 void Broken(const char* what) {
     std::fprintf(stderr, "broken: %s\n", what);

@@ -43,26 +43,31 @@ void Positions(const Text& source, const Text& part, std::int64_t start, std::in
         fuzz::Broken("Mid is longer than asked");
     if (!mid.empty() && source.compare(static_cast<std::size_t>(from - 1), mid.size(), mid) != 0)
         fuzz::Broken("Mid is not the part of the text at its start");
-    if (length > 0 && from <= size && static_cast<std::int64_t>(mid.size()) != std::min(length, size - from + 1))
+    if (length > 0 && from <= size &&
+        static_cast<std::int64_t>(mid.size()) != std::min(length, size - from + 1))
         fuzz::Broken("Mid is shorter than the text allows");
 
     const std::int64_t found = PosFrom(part, source, start);
     if (found != 0) {
-        if (found < start || source.compare(static_cast<std::size_t>(found - 1), part.size(), part) != 0)
+        if (found < start ||
+            source.compare(static_cast<std::size_t>(found - 1), part.size(), part) != 0)
             fuzz::Broken("PosFrom points where the text does not occur");
-        if (source.find(part, static_cast<std::size_t>(start - 1)) != static_cast<std::size_t>(found - 1))
+        if (source.find(part, static_cast<std::size_t>(start - 1)) !=
+            static_cast<std::size_t>(found - 1))
             fuzz::Broken("PosFrom missed an earlier occurrence");
     } else if (start >= 1 && !part.empty() && start <= size &&
                source.find(part, static_cast<std::size_t>(start - 1)) != Text::npos) {
         fuzz::Broken("PosFrom missed an occurrence");
     }
 
-    const auto start32 = static_cast<std::int32_t>(std::clamp<std::int64_t>(start, INT32_MIN, INT32_MAX));
+    const auto start32 =
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(start, INT32_MIN, INT32_MAX));
     const std::int32_t at = InStr(start32, source, part);
     const Text rest = Mid(source, start32, size);
     if (at != 0 && rest.compare(static_cast<std::size_t>(at - 1), part.size(), part) != 0)
         fuzz::Broken("InStr points where the text does not occur");
-    if (at == 0 && !part.empty() && rest.find(part) != Text::npos) fuzz::Broken("InStr missed an occurrence");
+    if (at == 0 && !part.empty() && rest.find(part) != Text::npos)
+        fuzz::Broken("InStr missed an occurrence");
 
     const Text trimmed = Trim(source);
     const auto isBlank = [](char16_t c) { return c <= u' '; };

@@ -97,7 +97,11 @@ class BrokenStartUp(EditorTest):
 
     def assert_shows_panel(self, part, what):
         """An image never drawn shows the panel behind it: one colour, neither black nor white."""
-        colours = wait_for(f"{what} to show one colour", lambda: (lambda c: c if len(c) == 1 else None)(part().colours()))
+        def one_colour():
+            colours = part().colours()
+            return colours if len(colours) == 1 else None
+
+        colours = wait_for(f"{what} to show one colour", one_colour)
         self.assertNotIn(next(iter(colours)), (BLACK, WHITE), f"{what} shows a picture")
 
 
