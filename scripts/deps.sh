@@ -9,11 +9,13 @@ packages=(
     # a font for the window's texts
     fonts-dejavu-core
     # the end-to-end tests in a real X server
-    xvfb xauth xdotool x11-utils imagemagick
+    xvfb xauth xdotool x11-utils imagemagick python3
     # the package (.deb with computed dependencies) and its layout test
     dpkg-dev desktop-file-utils
-    # scripts/measure_startup.sh and the tools in data/tools
-    libx11-dev libxdamage-dev pkg-config python3
+    # scripts/measure_startup.sh
+    libx11-dev libxdamage-dev pkg-config
+    # the fuzz targets (libFuzzer comes with clang's runtime libraries)
+    clang libclang-rt-14-dev
 )
 
 missing=()

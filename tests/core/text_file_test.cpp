@@ -125,6 +125,10 @@ TEST(TextFileOpening, TooManyOpenFiles) {
     folder.write("in.txt", "x");
     const std::string message = test::FailureInChild(
         [] {
+            // The undefined-behaviour checker confirms an object's type through
+            // a pipe the first time it meets it; with no descriptor left that
+            // confirmation fails. Let it meet the failure's type beforehand.
+            (void)Failure(u"");
             const rlimit limit{3, 3}; // standard input, output and error only
             ::setrlimit(RLIMIT_NOFILE, &limit);
         },

@@ -1,0 +1,92 @@
+// The text and number rules every reader uses on the lines it reads:
+// integer conversion, Mid, InStr, PosFrom and Trim, on any text (decoded from
+// UTF-8 as the text file does) and any positions.
+
+#include "core/failure.h"
+#include "core/text.h"
+#include "fuzz/fuzz_support.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+
+using namespace trovik;
+
+namespace {
+
+void Conversion(const Text& text) {
+    std::int32_t value = 0;
+    const bool converts = TryStrToInt(text, value);
+    try {
+        if (StrToInt(text) != value || !converts) fuzz::Broken("StrToInt and TryStrToInt disagree");
+    } catch (const Failure& failure) {
+        if (converts) fuzz::Broken("StrToInt refused what TryStrToInt took");
+        if (failure.message() != ConversionFailure(text).message())
+            fuzz::Broken("the conversion failure does not quote the text unchanged");
+    }
+    if (!converts) return;
+    const bool hasDigit = std::any_of(text.begin(), text.end(), [](char16_t c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    });
+    if (!hasDigit) fuzz::Broken("a text without a digit converted");
+    std::int32_t again = 0;
+    if (!TryStrToInt(IntToStr(value), again) || again != value)
+        fuzz::Broken("the decimal text of a value does not convert back");
+}
+
+void Positions(const Text& source, const Text& part, std::int64_t start, std::int64_t length) {
+    const auto size = static_cast<std::int64_t>(source.size());
+
+    const Text mid = Mid(source, start, length);
+    const std::int64_t from = std::max<std::int64_t>(start, 1);
+    if (static_cast<std::int64_t>(mid.size()) > std::max<std::int64_t>(length, 0))
+        fuzz::Broken("Mid is longer than asked");
+    if (!mid.empty() && source.compare(static_cast<std::size_t>(from - 1), mid.size(), mid) != 0)
+        fuzz::Broken("Mid is not the part of the text at its start");
+    if (length > 0 && from <= size &&
+        static_cast<std::int64_t>(mid.size()) != std::min(length, size - from + 1))
+        fuzz::Broken("Mid is shorter than the text allows");
+
+    const std::int64_t found = PosFrom(part, source, start);
+    if (found != 0) {
+        if (found < start ||
+            source.compare(static_cast<std::size_t>(found - 1), part.size(), part) != 0)
+            fuzz::Broken("PosFrom points where the text does not occur");
+        if (source.find(part, static_cast<std::size_t>(start - 1)) !=
+            static_cast<std::size_t>(found - 1))
+            fuzz::Broken("PosFrom missed an earlier occurrence");
+    } else if (start >= 1 && !part.empty() && start <= size &&
+               source.find(part, static_cast<std::size_t>(start - 1)) != Text::npos) {
+        fuzz::Broken("PosFrom missed an occurrence");
+    }
+
+    const auto start32 =
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(start, INT32_MIN, INT32_MAX));
+    const std::int32_t at = InStr(start32, source, part);
+    const Text rest = Mid(source, start32, size);
+    if (at != 0 && rest.compare(static_cast<std::size_t>(at - 1), part.size(), part) != 0)
+        fuzz::Broken("InStr points where the text does not occur");
+    if (at == 0 && !part.empty() && rest.find(part) != Text::npos)
+        fuzz::Broken("InStr missed an occurrence");
+
+    const Text trimmed = Trim(source);
+    const auto isBlank = [](char16_t c) { return c <= u' '; };
+    const auto first = std::find_if_not(source.begin(), source.end(), isBlank);
+    const auto last = std::find_if_not(source.rbegin(), source.rend(), isBlank).base();
+    if (trimmed != (first < last ? Text(first, last) : Text()))
+        fuzz::Broken("Trim did not cut exactly the blanks at both ends");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider input(data, size);
+    const auto start = input.ConsumeIntegral<std::int32_t>();
+    const auto length = input.ConsumeIntegral<std::int32_t>();
+    const Text part = FromUtf8(input.ConsumeRandomLengthString(16));
+    const Text source = FromUtf8(input.ConsumeRemainingBytesAsString());
+    Conversion(source);
+    Conversion(part);
+    Positions(source, part, start, length);
+    return 0;
+}

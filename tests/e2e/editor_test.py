@@ -1,0 +1,282 @@
+"""The editor as a level builder uses it: a real window under a real X server,
+driven by pointer and keys, judged by its pixels and the files it writes.
+
+Run one group:  TROVIK_BINARY=build/trovik TROVIK_DATA=data python3 tests/e2e/editor_test.py StartUp
+"""
+
+import os
+import sys
+import unittest
+
+from harness import (BASE_BUTTON, BLACK, DATA, BOX_TITLE, LOAD_BUTTON, LOAD_TITLE, MAIN_TITLE, MAP_SIZE,
+                     SAVE_BUTTON, SAVE_TITLE, WHITE, EditorTest, EditorWindow, Picture, Session,
+                     base_level, level_bytes, map_picture, preview_picture, read_font, sheet_picture,
+                     wait_for)
+
+BASE = base_level(65, 66)
+SAMPLE = object()
+
+
+def with_cell(cells, column, row, code):
+    changed = [list(r) for r in cells]
+    changed[row][column] = code
+    return changed
+
+
+class StartUp(EditorTest):
+    def test_sample_data_shows_sheet_preview_and_base_level(self):
+        w = self.start()
+        self.assertEqual(self.s.window_name(w.id), MAIN_TITLE)
+        # No window manager runs, so the client area stands where the window was placed.
+        self.assertEqual(self.s.geometry(w.id), (180, 131, 514, 705))
+        hints = self.s.x("xprop", "-id", str(w.id), "WM_NORMAL_HINTS")
+        self.assertIn("minimum size: 514 by 705", hints)
+        self.assertIn("maximum size: 514 by 705", hints)
+
+        w.wait_shows("the base level", w.map, map_picture(self.sample, BASE))
+        w.wait_shows("the sample sheet", w.sheet, sheet_picture(self.sample, 70))
+        w.wait_shows("sprite 1 in the preview", w.preview, preview_picture(self.sample, 1))
+        self.assertEqual(self.s.windows(BOX_TITLE), [])
+
+
+class BrokenStartUp(EditorTest):
+    """Start-up that stops at the configuration or the font: the error box
+    comes before the window, and the window then opens with a black map."""
+
+    def test_error_box_then_black_map_and_no_level_commands(self):
+        malformed_config = "Wall Sprite Number\nsixty-five\nSand Sprite Number\n66\nFirst\n41\nFont\nKorvane_Sprites.txt\n"
+        cases = [
+            # name, files of the program folder (SAMPLE: the sample file), whether
+            # start-up got as far as the font, which blanks the sheet first
+            ("missing configuration", {"Korvane_Sprites.txt": SAMPLE}, False),
+            ("malformed configuration", {"Trovik.ini": malformed_config, "Korvane_Sprites.txt": SAMPLE}, False),
+            ("missing font", {"Trovik.ini": SAMPLE}, True),
+            ("malformed font header", {"Trovik.ini": SAMPLE, "Korvane_Sprites.txt": "' font\n32;32;1;70\n"}, True),
+        ]
+        for name, files, font_reached in cases:
+            with self.subTest(name):
+                s = Session(self)
+                s.install(config=False, font=False)
+                for file, text in files.items():
+                    if text is SAMPLE:
+                        with open(os.path.join(DATA, file), "rb") as f:
+                            text = f.read()
+                    s.write(file, text)
+                s.start()
+
+                box = s.window(BOX_TITLE)
+                self.assertEqual(s.window_name(box), "trovik")
+                self.assertEqual(s.windows(MAIN_TITLE), [], "the main window came before the error box")
+                s.wait_focus(box)
+                s.key("Return")
+                s.wait_gone(BOX_TITLE)
+
+                w = EditorWindow(s)
+                black_map = Picture(*MAP_SIZE, BLACK * (MAP_SIZE[0] * MAP_SIZE[1]))
+                w.wait_shows("a black map", w.map, black_map)
+                if font_reached:
+                    w.wait_shows("a black sheet", w.sheet, Picture(320, 224, BLACK * (320 * 224)))
+                else:
+                    self.assert_shows_panel(w.sheet, "the sheet")
+                self.assert_shows_panel(w.preview, "the preview")
+
+                # Base Level and Load Map do nothing. Save Map still asks; its
+                # dialog appearing shows that the clicks before it were handled
+                # and that no other dialog took the window.
+                w.press(BASE_BUTTON)
+                w.press(LOAD_BUTTON)
+                w.press(SAVE_BUTTON)
+                dialog = s.window(SAVE_TITLE)
+                self.assertEqual(s.windows(LOAD_TITLE), [])
+                s.wait_focus(dialog)
+                s.key("Escape")
+                s.wait_gone(SAVE_TITLE)
+                w.wait_shows("the map still black", w.map, black_map)
+                s.assert_editor_running()
+                s.close()
+
+    def assert_shows_panel(self, part, what):
+        """An image never drawn shows the panel behind it: one colour, neither black nor white."""
+        def one_colour():
+            colours = part().colours()
+            return colours if len(colours) == 1 else None
+
+        colours = wait_for(f"{what} to show one colour", one_colour)
+        self.assertNotIn(next(iter(colours)), (BLACK, WHITE), f"{what} shows a picture")
+
+
+class Sheet(EditorTest):
+    def test_click_picks_the_sprite_under_the_pointer(self):
+        w = self.start()
+        w.wait_shows("sprite 1 in the preview", w.preview, preview_picture(self.sample, 1))
+        for column, row, sprite in [(8, 0, 9), (9, 6, 70), (0, 3, 31)]:
+            self.s.click(*w.sheet_cell(column, row))
+            w.wait_shows(f"sprite {sprite} in the preview", w.preview, preview_picture(self.sample, sprite))
+
+    def test_click_beyond_the_last_sprite_picks_the_last(self):
+        # A font of 25 sprites leaves sheet cells 25 to 69 empty (black).
+        with open(os.path.join(DATA, "Korvane_Sprites.txt"), encoding="utf-8") as f:
+            lines = f.read().split("\n")
+        header = next(i for i, line in enumerate(lines) if "'" not in line)
+        small = "\n".join(["' 25 sprites of the sample font", "32,32,1,25"] + lines[header + 1 : header + 1 + 25 * 32]) + "\n"
+        self.s.install(config=False, font=False)
+        self.s.write("Small.txt", small)
+        self.s.write("Trovik.ini", "Wall\n2\nSand\n3\nFirst\n41\nFont\nSmall.txt\n")
+        font = read_font(self.s.path("Small.txt"))
+
+        w = self.start()
+        w.wait_shows("a sheet of 25 sprites", w.sheet, sheet_picture(font, 25))
+        self.s.click(*w.sheet_cell(7, 4))  # cell 47, beyond sprite 25
+        w.wait_shows("sprite 25 in the preview", w.preview, preview_picture(font, 25))
+
+        # Painting with it stores sprite 25, which the saved file shows as 25 + 41 - 1.
+        self.s.click(*w.map_cell(4, 6))
+        cells = with_cell(base_level(2, 3), 4, 6, 25)
+        w.wait_shows("sprite 25 painted", w.map, map_picture(font, cells))
+        save(self.s, w, "picked.lvl")
+        wait_for_bytes(self, self.s, "picked.lvl", level_bytes(cells))
+        self.assertIn(b"065 : ", self.s.read("picked.lvl").split(b"\r\n")[6])
+
+
+class Painting(EditorTest):
+    def test_drag_paints_every_cell_it_passes_and_base_level_resets(self):
+        w = self.start()
+        w.wait_shows("the base level", w.map, map_picture(self.sample, BASE))
+        self.s.click(*w.sheet_cell(8, 0))  # sprite 9
+        w.wait_shows("sprite 9 in the preview", w.preview, preview_picture(self.sample, 9))
+
+        path = [(2, 3), (3, 3), (4, 3), (4, 4), (5, 4), (6, 4)]
+        cells = BASE
+        self.s.move(*w.map_cell(*path[0]))
+        self.s.xdotool("mousedown", "1")
+        # The press paints nothing; each move with the button held paints its cell.
+        for step, (column, row) in enumerate(path):
+            self.s.move(*w.map_cell(column, row, dx=12 + step, dy=20 - step))
+            cells = with_cell(cells, column, row, 9)
+            w.wait_shows(f"cell {column},{row} painted during the drag", w.map, map_picture(self.sample, cells))
+        self.s.xdotool("mouseup", "1")
+        w.wait_shows("the painted path after the release", w.map, map_picture(self.sample, cells))
+
+        w.press(BASE_BUTTON)
+        w.wait_shows("the base level again", w.map, map_picture(self.sample, BASE))
+        self.s.assert_editor_running()
+
+
+def save(s, w, typed):
+    """Save Map, typing `typed` into the dialog's name box."""
+    w.press(SAVE_BUTTON)
+    answer(s, SAVE_TITLE, typed)
+
+
+def load(s, w, typed):
+    w.press(LOAD_BUTTON)
+    answer(s, LOAD_TITLE, typed)
+
+
+def answer(s, title, typed):
+    dialog = s.window(title)
+    s.wait_focus(dialog)
+    s.key("ctrl+a")
+    s.type(typed)
+    s.key("Return")
+    s.wait_gone(title)
+
+
+def wait_for_bytes(test, s, name, expected):
+    def written():
+        try:
+            return s.read(name) == expected
+        except OSError:
+            return False
+
+    try:
+        wait_for(f"{name} to hold the level", written)
+    except AssertionError:
+        s.assert_editor_running()
+        test.assertEqual(s.read(name), expected)
+        raise
+
+
+class SaveMap(EditorTest):
+    def test_save_to_a_new_file_and_over_an_existing_one(self):
+        self.s.install()
+        self.s.write("old.lvl", "an older level\r\n")
+        w = self.start()
+        w.wait_shows("the base level", w.map, map_picture(self.sample, BASE))
+        self.s.click(*w.map_cell(6, 6))  # sprite 1, current since start-up
+        cells = with_cell(BASE, 6, 6, 1)
+        w.wait_shows("sprite 1 painted", w.map, map_picture(self.sample, cells))
+        names = self.s.names()
+
+        # The dialog opens in the program folder, so a bare name lands there.
+        for typed, name in [("new.lvl", "new.lvl"), (self.s.path("old.lvl"), "old.lvl")]:
+            with self.subTest(name):
+                save(self.s, w, typed)
+                wait_for_bytes(self, self.s, name, level_bytes(cells))
+        # Nothing else was left in the folder.
+        self.assertEqual(self.s.names(), sorted(set(names) | {"new.lvl"}))
+
+
+class LoadMap(EditorTest):
+    def test_load_shows_the_level_and_saves_it_back_unchanged(self):
+        pattern = [[(r * 15 + c) % 70 + 1 for c in range(15)] for r in range(12)]
+        self.s.install()
+        self.s.write("mine.lvl", level_bytes(pattern))
+        w = self.start()
+        w.wait_shows("the base level", w.map, map_picture(self.sample, BASE))
+
+        load(self.s, w, self.s.path("mine.lvl"))
+        w.wait_shows("the loaded level", w.map, map_picture(self.sample, pattern))
+        save(self.s, w, self.s.path("again.lvl"))
+        wait_for_bytes(self, self.s, "again.lvl", level_bytes(pattern))
+
+    def test_a_bad_file_is_refused_and_changes_nothing(self):
+        # Rows 1 to 4 are good; a field of row 5 is no number.
+        lines = level_bytes([[(r + c) % 70 + 1 for c in range(15)] for r in range(12)]).split(b"\r\n")
+        lines[4] = lines[4].replace(b" : ", b"x : ", 3)
+        self.s.install()
+        self.s.write("bad.lvl", b"\r\n".join(lines))
+        w = self.start()
+        w.wait_shows("the base level", w.map, map_picture(self.sample, BASE))
+        self.s.click(*w.map_cell(1, 1))
+        cells = with_cell(BASE, 1, 1, 1)
+        w.wait_shows("sprite 1 painted", w.map, map_picture(self.sample, cells))
+
+        load(self.s, w, self.s.path("bad.lvl"))
+        box = self.s.window(BOX_TITLE)
+        self.assertEqual(self.s.window_name(box), "trovik")
+        self.s.wait_focus(box)
+        self.s.key("Return")
+        self.s.wait_gone(BOX_TITLE)
+        w.wait_shows("the map as it was", w.map, map_picture(self.sample, cells))
+        # What a save writes is what the window shows: no row of the bad file got in.
+        save(self.s, w, self.s.path("after.lvl"))
+        wait_for_bytes(self, self.s, "after.lvl", level_bytes(cells))
+
+
+class Cancel(EditorTest):
+    def test_escape_ends_either_command_with_nothing_changed(self):
+        w = self.start()
+        w.wait_shows("the base level", w.map, map_picture(self.sample, BASE))
+        self.s.click(*w.map_cell(3, 2))
+        cells = with_cell(BASE, 3, 2, 1)
+        w.wait_shows("sprite 1 painted", w.map, map_picture(self.sample, cells))
+        names = self.s.names()
+
+        for button, title, column in [(SAVE_BUTTON, SAVE_TITLE, 9), (LOAD_BUTTON, LOAD_TITLE, 10)]:
+            with self.subTest(title):
+                w.press(button)
+                dialog = self.s.window(title)
+                self.s.wait_focus(dialog)
+                self.s.key("Escape")
+                self.s.wait_gone(title)
+                w.wait_shows("the map as it was", w.map, map_picture(self.sample, cells))
+                # The window takes clicks again: the dialog did not come back.
+                self.s.click(*w.map_cell(column, 7))
+                cells = with_cell(cells, column, 7, 1)
+                w.wait_shows("a cell painted after the cancel", w.map, map_picture(self.sample, cells))
+                self.assertEqual(self.s.names(), names)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1] + sys.argv[1:], verbosity=2)
