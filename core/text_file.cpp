@@ -4,8 +4,8 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +15,10 @@ namespace {
 
 constexpr std::size_t kMaxPathLength = 259;
 constexpr std::size_t kBufferSize = 64 * 1024;
+// The editor's files are small (a full sprite font is under a megabyte). A
+// larger one, or an endless one such as some files under /proc, is refused
+// rather than read into memory.
+constexpr std::size_t kMaxReadSize = 64 * 1024 * 1024;
 
 std::string FolderOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -28,10 +32,28 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-mode_t NewFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+// Follows symbolic links to the file they name, even one that does not exist
+// yet, so that a save writes through a link instead of replacing it. Empty
+// when the links go round in a loop.
+std::string LinkTarget(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        std::string link(PATH_MAX, '\0');
+        const ssize_t got = ::readlink(path.c_str(), link.data(), link.size());
+        if (got < 0) return path;
+        link.resize(static_cast<std::size_t>(got));
+        path = link.starts_with('/') ? link : FolderOf(path) + "/" + link;
+    }
+    return {};
+}
+
+std::string RandomSuffix() {
+    static std::mt19937_64 generator{std::random_device{}()};
+    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string suffix;
+    for (int i = 0; i < 10; ++i) suffix += kDigits[generator() % 36];
+    return suffix;
 }
 
 } // namespace
@@ -74,6 +96,7 @@ void TextFile::openForReading() {
     mode_ = Mode::Reading;
     in_.clear();
     inPos_ = 0;
+    readSoFar_ = 0;
     atEnd_ = false;
 }
 
@@ -87,6 +110,8 @@ bool TextFile::fill() {
     if (got < 0) fail(errno);
     in_.resize(static_cast<std::size_t>(got));
     inPos_ = 0;
+    readSoFar_ += static_cast<std::size_t>(got);
+    if (readSoFar_ > kMaxReadSize) fail(EFBIG);
     if (got == 0) atEnd_ = true;
     return got > 0;
 }
@@ -116,27 +141,38 @@ Text TextFile::readLine() {
 
 void TextFile::openForWriting() {
     discard();
-    targetPath_ = nativePath_;
-    // Write through a link to the file it names, not over the link.
-    if (char* real = ::realpath(nativePath_.c_str(), nullptr)) {
-        targetPath_ = real;
-        std::free(real);
-    }
-
-    mode_t fileMode = NewFileMode();
-    struct stat info {};
-    if (::stat(targetPath_.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) fail(EISDIR);
-        if (::access(targetPath_.c_str(), W_OK) != 0) fail(errno);
-        fileMode = info.st_mode & 07777;
-    }
-
-    std::string temp = FolderOf(targetPath_) + "/.trovik-save-XXXXXX";
     mode_ = Mode::Writing;
-    fd_ = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd_ < 0) fail(errno);
-    tempPath_ = temp;
-    if (::fchmod(fd_, fileMode) != 0) fail(errno);
+    targetPath_ = LinkTarget(nativePath_);
+    if (targetPath_.empty()) {
+        targetPath_ = nativePath_;
+        fail(ELOOP);
+    }
+
+    struct stat info {};
+    const bool replacing = ::stat(targetPath_.c_str(), &info) == 0;
+    if (replacing) {
+        if (S_ISDIR(info.st_mode)) fail(EISDIR);
+        // Only a plain file is replaced: a device or a pipe would become a file.
+        if (!S_ISREG(info.st_mode)) fail(EACCES);
+        if (::access(targetPath_.c_str(), W_OK) != 0) fail(errno);
+    }
+
+    // A new name beside the target; O_EXCL never follows a link planted there,
+    // and the system applies the user's file-creation mask.
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        const std::string temp = FolderOf(targetPath_) + "/.trovik-save-" + RandomSuffix();
+        fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ >= 0) tempPath_ = temp;
+        else if (errno != EEXIST) fail(errno);
+    }
+    if (fd_ < 0) fail(EEXIST);
+    if (replacing) {
+        // Keep the replaced file's owner where the system allows it, and its permissions.
+        if (::fchown(fd_, info.st_uid, info.st_gid) != 0) {
+            // Only the superuser may give a file away; the saver then owns it.
+        }
+        if (::fchmod(fd_, info.st_mode & 07777) != 0) fail(errno);
+    }
     out_.clear();
 }
 

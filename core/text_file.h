@@ -55,6 +55,7 @@ private:
     // Reading
     std::string in_;
     std::size_t inPos_ = 0;
+    std::size_t readSoFar_ = 0;
     bool atEnd_ = false;
 
     // Writing

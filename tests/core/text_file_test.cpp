@@ -109,6 +109,16 @@ TEST(TextFileOpening, FailsWithTheMessageOfEachCause) {
     }
 }
 
+TEST(TextFileReading, AFileOver64MebibytesIsRefusedNotReadIntoMemory) {
+    TempFolder folder;
+    folder.write("huge.txt", "");
+    ASSERT_EQ(::truncate(folder.file("huge.txt").c_str(), 65 * 1024 * 1024), 0); // no line end anywhere
+    TextFile file;
+    file.assign(folder.text("huge.txt"));
+    file.openForReading();
+    EXPECT_EQ(FailureOf([&] { file.readLine(); }), u"Erreur E/S 27");
+}
+
 TEST(TextFileOpening, PathOfExactly259CharactersIsAccepted) {
     TempFolder folder;
     const std::string prefix = folder.path() + "/";
@@ -186,6 +196,18 @@ TEST(TextFileWriting, ReplacesAnExistingFileAndKeepsItsPermissions) {
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
+TEST(TextFileWriting, ReplacingAnotherUsersFileKeepsItsOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can save over another user's file";
+    TempFolder folder;
+    folder.write("level.txt", "old\n");
+    ASSERT_EQ(::chown(folder.file("level.txt").c_str(), 65534, 65534), 0);
+    WriteLines(folder.text("level.txt"), {u"new"});
+    struct stat info {};
+    ::stat(folder.file("level.txt").c_str(), &info);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+}
+
 TEST(TextFileWriting, NewFileTakesTheUsualPermissions) {
     TempFolder folder;
     const mode_t old = ::umask(022);
@@ -202,6 +224,16 @@ TEST(TextFileWriting, WritesThroughALinkToTheFileItNames) {
     ASSERT_EQ(::symlink("real.txt", folder.file("link.txt").c_str()), 0);
     WriteLines(folder.text("link.txt"), {u"new"});
     EXPECT_EQ(folder.read("real.txt"), "new\r\n");
+    struct stat info {};
+    ::lstat(folder.file("link.txt").c_str(), &info);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+}
+
+TEST(TextFileWriting, WritesThroughALinkToAFileNotThereYet) {
+    TempFolder folder;
+    ASSERT_EQ(::symlink("new.txt", folder.file("link.txt").c_str()), 0);
+    WriteLines(folder.text("link.txt"), {u"new"});
+    EXPECT_EQ(folder.read("new.txt"), "new\r\n");
     struct stat info {};
     ::lstat(folder.file("link.txt").c_str(), &info);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
@@ -247,6 +279,9 @@ TEST(TextFileWriting, AFailedWriteLeavesTheOldFileByteForByte) {
 TEST(TextFileWriting, FailsWithTheMessageOfEachCause) {
     TempFolder folder;
     ::mkdir(folder.file("sub").c_str(), 0755);
+    ::mkfifo(folder.file("pipe").c_str(), 0644);
+    ::symlink("loop2", folder.file("loop1").c_str());
+    ::symlink("loop1", folder.file("loop2").c_str());
     const struct {
         const char* name;
         Text path;
@@ -254,12 +289,18 @@ TEST(TextFileWriting, FailsWithTheMessageOfEachCause) {
     } cases[] = {
         {"missing folder", folder.text("absent/x.txt"), u"Nom de fichier incorrect - " + folder.text("absent/x.txt")},
         {"folder as the target", folder.text("sub"), u"Accès au fichier refusé"},
+        {"a pipe, which must stay a pipe", folder.text("pipe"), u"Accès au fichier refusé"},
+        {"links in a loop", folder.text("loop1"), u"Erreur E/S 40"},
         {"over 259 characters", folder.text(std::string(300, 'n')), u"Nom de fichier incorrect - " + folder.text(std::string(300, 'n'))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(FailureOf([&] { WriteLines(c.path, {u"x"}); }), c.message);
     }
+    struct stat info {};
+    ::lstat(folder.file("pipe").c_str(), &info);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"loop1", "loop2", "pipe", "sub"}));
 }
 
 TEST(TextFileWriting, ReadOnlyFileOrFolderIsRefused) {
