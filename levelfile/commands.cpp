@@ -3,12 +3,13 @@
 namespace trovik {
 
 // Shows the dialog until a name is confirmed. Cancel, Escape or the close box
-// end the command with nothing changed.
+// end the command with nothing changed, Map_File included.
 bool TForm1::Ask_Map_File(FileDialog& dialog) {
     for (;;) {
         if (!dialog.Execute()) return false;
+        if (dialog.FileName.empty()) continue;
         S.Map_File = dialog.FileName;
-        if (!S.Map_File.empty()) return true;
+        return true;
     }
 }
 

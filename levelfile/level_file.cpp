@@ -55,18 +55,28 @@ void TForm1::Open_Map_Level() {
     S.Level_Map = loaded;
 }
 
+// A field Delete_Zero has no result for (under two characters, or zeros
+// only) is refused as it stands, never read as an earlier field's value.
 std::int32_t TForm1::Field_Value(const Text& field) const {
+    if (field.size() < 2 || field.find_first_not_of(u'0') == Text::npos) throw ConversionFailure(field);
     const Text text = Trim(Delete_Zero(field));
     std::int32_t value = 0;
     if (TryStrToInt(text, value)) return value;
-    // The writer pads 0 to "000" and a negative number to "00-7"; those zeros
-    // only come off once the blanks around the field are gone.
-    if (TryStrToInt(Delete_Zero(Trim(field)), value)) return value;
+    // The writer pads 0 to "000" and a negative number to "00-7". Stripping
+    // the zeros above leaves nothing of the first (its blank goes with them)
+    // and keeps those of the second (behind its blank): read both as meant.
+    const Text written = Trim(field);
+    const auto afterZeros = written.find_first_not_of(u'0');
+    if (!written.empty() && afterZeros == Text::npos) return 0;
+    if (afterZeros != 0 && afterZeros != Text::npos && written[afterZeros] == u'-' &&
+        TryStrToInt(written.substr(afterZeros), value))
+        return value;
     throw ConversionFailure(text);
 }
 
 // Strips the leading zeros of a field: "041 " gives "41 ". A text of fewer
-// than two characters or of zeros only comes back as it is.
+// than two characters or of zeros only has no stripped form and comes back
+// as it is (the reader refuses such fields before they get here).
 Text TForm1::Delete_Zero(const Text& Inp_Str) const {
     if (Inp_Str.size() < 2 || Inp_Str.find_first_not_of(u'0') == Text::npos) return Inp_Str;
     if (Inp_Str[0] != u'0') return Inp_Str;

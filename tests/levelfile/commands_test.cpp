@@ -231,6 +231,17 @@ TEST(SaveMap, AnEmptyNameIsAskedForAgain) {
     EXPECT_EQ(e.folder.read("level.txt"), Lines(test::Framed(kEdge, kMiddle)));
 }
 
+TEST(SaveMap, AnEmptyNameThenCancelKeepsTheFormerName) {
+    Editor e;
+    StartUp(e);
+    e.s().Map_File = u"/earlier/level.txt";
+    e.saveMap.answers = {Text(), std::nullopt};
+    e.form.Butt_Save_MapClick();
+
+    EXPECT_EQ(e.saveMap.shown, 2);
+    EXPECT_EQ(e.s().Map_File, u"/earlier/level.txt");
+}
+
 TEST(SaveMap, TheNameIsKeptWhenTheWriteFails) {
     Editor e;
     StartUp(e);

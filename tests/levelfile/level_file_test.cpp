@@ -258,25 +258,51 @@ TEST(LevelFileReading, AcceptsWhatTheWriterWouldNotWrite) {
     }
 }
 
-// Fields of one character and fields of zeros only are numbers like any
-// other: each gives its own value, never that of an earlier field.
-TEST(LevelFileReading, ShortAndZeroOnlyFieldsGiveTheirOwnValue) {
+// Leading zeros and blanks around a number are fine in every field.
+TEST(LevelFileReading, ZerosAndBlanksAroundNumbersAreRead) {
     Editor e;
     test::SizeMap(e);
     e.form.Edit_First_Sprite_Number.setText(u"1"); // cells hold the file numbers
-    const std::string first = "5:05:00:0: 0 :000:7 :  9:" + Repeat("3:", 7);
+    const std::string first = "05:005 : 0 :000 :7 :  9:00-3 :" + Repeat(" 0003 :", 8);
     std::vector<std::string> lines{first};
-    for (int row = 2; row <= 12; ++row) lines.push_back("0:" + Repeat("8:", 14));
+    for (int row = 2; row <= 12; ++row) lines.push_back("08 :" + Repeat(" 8 :", 14));
     e.folder.write("level.txt", Lines(lines));
     e.s().Level_Map = Numbered();
     e.s().Map_File = e.folder.text("level.txt");
     e.form.Open_Map_Level();
 
     LevelMap expected = Filled(8);
-    const std::int32_t row1[] = {5, 5, 0, 0, 0, 0, 7, 9, 3, 3, 3, 3, 3, 3, 3};
+    const std::int32_t row1[] = {5, 5, 0, 0, 7, 9, -3, 3, 3, 3, 3, 3, 3, 3, 3};
     for (int column = 1; column <= 15; ++column) expected.at(1, column) = row1[column - 1];
-    for (int row = 2; row <= 12; ++row) expected.at(row, 1) = 0;
     EXPECT_EQ(Describe(e.s().Level_Map), Describe(expected));
+}
+
+// A field of one character or of zeros only, with no blank beside it, is
+// too short for the zero stripping: it is refused as it stands, never read as
+// the value of an earlier field.
+TEST(LevelFileReading, FieldsTooShortForZeroStrippingAreRefused) {
+    const struct {
+        std::string first; // the first field of the first line
+        Text message;
+    } cases[] = {
+        {"5", NotAnInteger(u"5")},
+        {"0", NotAnInteger(u"0")},
+        {"00", NotAnInteger(u"00")},
+        {"000", NotAnInteger(u"000")},
+        {" ", NotAnInteger(u" ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        Editor e;
+        test::SizeMap(e);
+        std::vector<std::string> lines = Framed(kEdge, kMiddle);
+        lines[0] = c.first + ":" + lines[0].substr(lines[0].find(':') + 1);
+        e.folder.write("level.txt", Lines(lines));
+        e.s().Level_Map = Numbered();
+        e.s().Map_File = e.folder.text("level.txt");
+        EXPECT_EQ(FailureOf([&] { e.form.Open_Map_Level(); }), c.message);
+        EXPECT_EQ(Describe(e.s().Level_Map), Describe(Numbered()));
+    }
 }
 
 TEST(LevelFileReading, AnotherFirstSpriteNumberShiftsEveryCell) {
@@ -315,7 +341,7 @@ TEST(LevelFileReading, AFieldThatDoesNotConvertLeavesTheMapAsItWas) {
     } rowCases[] = {
         {"letters in column 3", "105 : 106 : abc : " + Repeat("106 : ", 11) + "105 : ", NotAnInteger(u"abc")},
         {"empty field", "105 : 106 :  : " + Repeat("106 : ", 11) + "105 : ", NotAnInteger(u"")},
-        {"empty first field", " : " + Repeat("106 : ", 13) + "105 : ", NotAnInteger(u"")},
+        {"empty first field", "  : " + Repeat("106 : ", 13) + "105 : ", NotAnInteger(u"")},
         {"fourteen colons", "105 : " + Repeat("106 : ", 13) + "105", NotAnInteger(u"")},
         {"no colon at all", "105 106 106", NotAnInteger(u"")},
         {"empty line", "", NotAnInteger(u"")},
