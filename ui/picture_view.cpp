@@ -62,9 +62,16 @@ void PictureView::paintEvent(QPaintEvent* event) {
     painter.drawImage(area, image, area);
 }
 
+// Without the capture of a left press, a press or release away from the image
+// is not the image's, though the toolkit sends it here while any button
+// pressed on the image is held.
+bool PictureView::reachesImage(const QMouseEvent* event) const {
+    return leftCaptured_ || rect().contains(PixelX(event), PixelY(event));
+}
+
 void PictureView::press(QMouseEvent* event, bool secondOfDoubleClick) {
     const auto button = ToButton(event->button());
-    if (!button) return;
+    if (!button || !reachesImage(event)) return;
     if (*button == MouseButton::Left) {
         leftCaptured_ = true;
         clickOnRelease_ = !secondOfDoubleClick;
@@ -77,15 +84,12 @@ void PictureView::mousePressEvent(QMouseEvent* event) { press(event, false); }
 void PictureView::mouseDoubleClickEvent(QMouseEvent* event) { press(event, true); }
 
 void PictureView::mouseMoveEvent(QMouseEvent* event) {
-    // The toolkit keeps sending moves to this image while any button pressed
-    // on it is held; only a left press captures the pointer here.
-    const bool inside = rect().contains(PixelX(event), PixelY(event));
-    if ((leftCaptured_ || inside) && onMove) onMove(ToShift(event), PixelX(event), PixelY(event));
+    if (reachesImage(event) && onMove) onMove(ToShift(event), PixelX(event), PixelY(event));
 }
 
 void PictureView::mouseReleaseEvent(QMouseEvent* event) {
     const auto button = ToButton(event->button());
-    if (!button) return;
+    if (!button || !reachesImage(event)) return;
     if (*button == MouseButton::Left) {
         const bool click = leftCaptured_ && clickOnRelease_ && rect().contains(PixelX(event), PixelY(event));
         leftCaptured_ = false;

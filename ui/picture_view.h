@@ -7,7 +7,8 @@
 //    is, relative to the image; without the capture only moves over the image
 //    arrive, with or without a button held;
 //  - a left release inside the image gives the click, then the release;
-//  - right and middle presses do not capture and give no click;
+//  - right and middle presses do not capture and give no click; without the
+//    capture, presses and releases away from the image are not its own;
 //  - the release of a double click's second press gives no click.
 
 #include "core/controls.h"
@@ -45,6 +46,7 @@ protected:
 
 private:
     void press(QMouseEvent* event, bool secondOfDoubleClick);
+    bool reachesImage(const QMouseEvent* event) const;
 
     Picture& picture_;
     bool leftCaptured_ = false;

@@ -71,6 +71,13 @@ void EventOrderTest::deliversEventsInTheEditorsOrder_data() {
         << QList<Step>{{Step::Press, R, 10, 10}, {Step::Move, R, -30, 10}, {Step::Move, R, 20, 10},
                        {Step::Release, R, 20, 10}}
         << QStringList{"down R 10,10", "move 20,10", "up R 20,10"};
+    QTest::newRow("right release away from the image is not the image's")
+        << QList<Step>{{Step::Press, R, 10, 10}, {Step::Move, R, -30, 10}, {Step::Release, R, -30, 10}}
+        << QStringList{"down R 10,10"};
+    QTest::newRow("while right is held, a left press away from the image is not the image's")
+        << QList<Step>{{Step::Press, R, 10, 10}, {Step::Press, L, -30, 10}, {Step::Move, L, 20, 10},
+                       {Step::Release, L, 20, 10}, {Step::Release, R, 20, 10}}
+        << QStringList{"down R 10,10", "move 20,10", "up L 20,10", "up R 20,10"};
     QTest::newRow("middle press and release")
         << QList<Step>{{Step::Press, M, 5, 6}, {Step::Release, M, 5, 6}}
         << QStringList{"down M 5,6", "up M 5,6"};
