@@ -60,13 +60,10 @@ void Picture::copyRect(std::int64_t left, std::int64_t top, Picture& source, con
     const Rect destInSource{-dx, -dy, width_ - dx, height_ - dy};
     const Rect from = sourceArea.intersected(source.bounds()).intersected(destInSource);
     if (from.isEmpty()) return;
-    // Rows may overlap when a picture copies onto itself.
-    const bool upward = &source == this && dy > 0;
-    for (std::int64_t i = 0; i < from.height(); ++i) {
-        const auto y = upward ? from.bottom - 1 - i : from.top + i;
+    for (auto y = from.top; y < from.bottom; ++y) {
         const Colour* src = source.pixels_.data() + y * source.width_ + from.left;
         Colour* dst = pixels_.data() + (y + dy) * width_ + from.left + dx;
-        std::memmove(dst, src, static_cast<std::size_t>(from.width()) * sizeof(Colour));
+        std::memcpy(dst, src, static_cast<std::size_t>(from.width()) * sizeof(Colour));
     }
     markChanged({from.left + dx, from.top + dy, from.right + dx, from.bottom + dy});
 }

@@ -41,8 +41,8 @@ public:
 
     void fillRect(const Rect& area, Colour colour);
     void setPixel(std::int64_t x, std::int64_t y, Colour colour);
-    // Copies `sourceArea` of `source` one to one so that its top-left pixel
-    // lands on (left, top). Only pixels inside both pictures are copied.
+    // Copies `sourceArea` of another picture one to one so that its top-left
+    // pixel lands on (left, top). Only pixels inside both pictures are copied.
     void copyRect(std::int64_t left, std::int64_t top, Picture& source, const Rect& sourceArea);
 
     // Writes a block of pixels at once: `colourAt(x, y)` gives each pixel of

@@ -5,23 +5,6 @@
 
 namespace trovik {
 
-namespace {
-
-// Sets every stored pixel of the rows that a file ending early leaves unread:
-// such rows read as empty lines, which are on across the whole width.
-void SetUnreadRowsOn(SpriteStore& store, std::int64_t code, std::int64_t line,
-                     std::int64_t lastCode, std::int64_t height, std::int64_t width) {
-    const std::int64_t lastColumn = std::min<std::int64_t>(width, SpriteStore::kColumns);
-    const std::int64_t lastLine = std::min<std::int64_t>(height, SpriteStore::kLines);
-    lastCode = std::min<std::int64_t>(lastCode, SpriteStore::kCodes);
-    for (std::int64_t c = std::max<std::int64_t>(code, 1); c <= lastCode; ++c) {
-        for (std::int64_t l = c == code ? line : 1; l <= lastLine; ++l)
-            for (std::int64_t x = 1; x <= lastColumn; ++x) store.set(c, x, l, 1);
-    }
-}
-
-} // namespace
-
 // Comment lines (any line holding an apostrophe) until the header
 // "height,width,first,last", then one block of `height` rows per code; in a
 // row a blank is an off pixel and anything else, or nothing, is on.
@@ -54,21 +37,27 @@ void TForm1::Open_Korvane_Font() {
 
     const std::int64_t height = S.Spr_Height;
     const std::int64_t width = S.Spr_Width;
-    const std::int64_t storedColumns = std::min<std::int64_t>(width, SpriteStore::kColumns);
+    // A blank is off; any other character, or none because the row is short, is on.
+    const auto storeRow = [&](std::int64_t code, std::int64_t line, const Text& row) {
+        if (!SpriteStore::contains(code, 1, line)) return;
+        for (std::int64_t column = 1; column <= std::min<std::int64_t>(width, SpriteStore::kColumns); ++column) {
+            const bool blank = static_cast<std::size_t>(column) <= row.size() &&
+                               row[static_cast<std::size_t>(column - 1)] == u' ';
+            S.Sprites.set(code, column, line, blank ? 0 : 1);
+        }
+    };
     for (std::int64_t code = S.First_Char; code <= S.Last_Char && height > 0; ++code) {
         for (std::int64_t line = 1; line <= height; ++line) {
             if (file.atEnd()) {
-                SetUnreadRowsOn(S.Sprites, code, line, S.Last_Char, height, width);
+                // Every row from here on reads empty: store those the store has room for.
+                const std::int64_t lastCode = std::min<std::int64_t>(S.Last_Char, SpriteStore::kCodes);
+                const std::int64_t lastLine = std::min<std::int64_t>(height, SpriteStore::kLines);
+                for (std::int64_t c = std::max<std::int64_t>(code, 1); c <= lastCode; ++c)
+                    for (std::int64_t l = c == code ? line : 1; l <= lastLine; ++l) storeRow(c, l, Text());
                 file.close();
                 return;
             }
-            const Text row = file.readLine();
-            if (!SpriteStore::contains(code, 1, line)) continue;
-            for (std::int64_t column = 1; column <= storedColumns; ++column) {
-                const bool blank = static_cast<std::size_t>(column) <= row.size() &&
-                                   row[static_cast<std::size_t>(column - 1)] == u' ';
-                S.Sprites.set(code, column, line, blank ? 0 : 1);
-            }
+            storeRow(code, line, file.readLine());
         }
     }
     file.close();
