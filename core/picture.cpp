@@ -51,7 +51,8 @@ void Picture::setPixel(std::int64_t x, std::int64_t y, Colour colour) {
     markChanged({x, y, x + 1, y + 1});
 }
 
-void Picture::copyRect(std::int64_t left, std::int64_t top, Picture& source, const Rect& sourceArea) {
+void Picture::copyRect(std::int64_t left, std::int64_t top, Picture& source,
+                       const Rect& sourceArea) {
     ensureExists();
     source.ensureExists();
     // Clip in source coordinates against both pictures, then copy row by row.

@@ -38,8 +38,10 @@ std::int32_t PosFrom(const Text& toFind, const Text& source, std::int64_t from) 
 Text Trim(const Text& source) {
     std::size_t first = 0;
     std::size_t last = source.size();
-    while (first < last && source[first] <= u' ') ++first;
-    while (last > first && source[last - 1] <= u' ') --last;
+    while (first < last && source[first] <= u' ')
+        ++first;
+    while (last > first && source[last - 1] <= u' ')
+        --last;
     return source.substr(first, last - first);
 }
 
@@ -57,7 +59,8 @@ int HexDigit(char16_t c) {
 bool TryStrToInt(const Text& text, std::int32_t& value) {
     const std::size_t size = text.size();
     std::size_t i = 0;
-    while (i < size && text[i] == u' ') ++i;
+    while (i < size && text[i] == u' ')
+        ++i;
 
     bool negative = false;
     if (i < size && (text[i] == u'+' || text[i] == u'-')) {

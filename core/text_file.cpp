@@ -52,13 +52,16 @@ std::string RandomSuffix() {
     static std::mt19937_64 generator{std::random_device{}()};
     static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     std::string suffix;
-    for (int i = 0; i < 10; ++i) suffix += kDigits[generator() % 36];
+    for (int i = 0; i < 10; ++i)
+        suffix += kDigits[generator() % 36];
     return suffix;
 }
 
 } // namespace
 
-TextFile::~TextFile() { discard(); }
+TextFile::~TextFile() {
+    discard();
+}
 
 void TextFile::discard() noexcept {
     if (fd_ >= 0) ::close(fd_);
@@ -162,8 +165,10 @@ void TextFile::openForWriting() {
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         const std::string temp = FolderOf(targetPath_) + "/.trovik-save-" + RandomSuffix();
         fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ >= 0) tempPath_ = temp;
-        else if (errno != EEXIST) fail(errno);
+        if (fd_ >= 0)
+            tempPath_ = temp;
+        else if (errno != EEXIST)
+            fail(errno);
     }
     if (fd_ < 0) fail(EEXIST);
     if (replacing) {
@@ -205,8 +210,10 @@ void TextFile::close() {
         if (::close(fd) != 0) fail(errno);
         if (::rename(tempPath_.c_str(), targetPath_.c_str()) != 0) fail(errno);
         tempPath_.clear();
-        // Make the rename itself durable; a folder that cannot be synced loses nothing already written.
-        const int folder = ::open(FolderOf(targetPath_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // Make the rename itself durable; a folder that cannot be synced loses nothing already
+        // written.
+        const int folder =
+            ::open(FolderOf(targetPath_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder >= 0) {
             ::fsync(folder);
             ::close(folder);

@@ -1,5 +1,5 @@
-#include "core/form.h"
 #include "core/failure.h"
+#include "core/form.h"
 #include "core/text_file.h"
 
 namespace trovik {
@@ -58,7 +58,8 @@ void TForm1::Open_Map_Level() {
 // A field Delete_Zero has no result for (under two characters, or zeros
 // only) is refused as it stands, never read as an earlier field's value.
 std::int32_t TForm1::Field_Value(const Text& field) const {
-    if (field.size() < 2 || field.find_first_not_of(u'0') == Text::npos) throw ConversionFailure(field);
+    if (field.size() < 2 || field.find_first_not_of(u'0') == Text::npos)
+        throw ConversionFailure(field);
     const Text text = Trim(Delete_Zero(field));
     std::int32_t value = 0;
     if (TryStrToInt(text, value)) return value;

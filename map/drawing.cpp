@@ -43,7 +43,8 @@ void TForm1::Base_Level() {
         map.at(y + 1, S.Map_Width) = wall;
     }
     for (std::int32_t x = 1; x <= S.Map_Width - 2; ++x)
-        for (std::int32_t y = 1; y <= S.Map_Height - 2; ++y) map.at(y + 1, x + 1) = sand;
+        for (std::int32_t y = 1; y <= S.Map_Height - 2; ++y)
+            map.at(y + 1, x + 1) = sand;
     Redraw_Level();
 }
 

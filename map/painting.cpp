@@ -22,7 +22,9 @@ void TForm1::Img_OutMouseUp(MouseButton, ShiftState, std::int32_t, std::int32_t)
     S.Mouse_Down = false;
 }
 
-void TForm1::Img_OutClick() { Paint_Case(); }
+void TForm1::Img_OutClick() {
+    Paint_Case();
+}
 
 // Copies the preview into the map cell under the pointer and stores the
 // current sprite there. A drag can report cells beyond the map's edges; those

@@ -33,14 +33,16 @@ void TForm1::Open_Korvane_Font() {
     const std::int64_t p3 = PosFrom(u",", header, s3);
     S.First_Char = StrToInt(trovik::Mid(header, s3, p3 - s3));
     const std::int64_t s4 = p3 + 1;
-    S.Last_Char = StrToInt(trovik::Mid(header, s4, static_cast<std::int64_t>(header.size()) - s4 + 1));
+    S.Last_Char =
+        StrToInt(trovik::Mid(header, s4, static_cast<std::int64_t>(header.size()) - s4 + 1));
 
     const std::int64_t height = S.Spr_Height;
     const std::int64_t width = S.Spr_Width;
     // A blank is off; any other character, or none because the row is short, is on.
     const auto storeRow = [&](std::int64_t code, std::int64_t line, const Text& row) {
         if (!SpriteStore::contains(code, 1, line)) return;
-        for (std::int64_t column = 1; column <= std::min<std::int64_t>(width, SpriteStore::kColumns); ++column) {
+        for (std::int64_t column = 1;
+             column <= std::min<std::int64_t>(width, SpriteStore::kColumns); ++column) {
             const bool blank = static_cast<std::size_t>(column) <= row.size() &&
                                row[static_cast<std::size_t>(column - 1)] == u' ';
             S.Sprites.set(code, column, line, blank ? 0 : 1);
@@ -50,10 +52,12 @@ void TForm1::Open_Korvane_Font() {
         for (std::int64_t line = 1; line <= height; ++line) {
             if (file.atEnd()) {
                 // Every row from here on reads empty: store those the store has room for.
-                const std::int64_t lastCode = std::min<std::int64_t>(S.Last_Char, SpriteStore::kCodes);
+                const std::int64_t lastCode =
+                    std::min<std::int64_t>(S.Last_Char, SpriteStore::kCodes);
                 const std::int64_t lastLine = std::min<std::int64_t>(height, SpriteStore::kLines);
                 for (std::int64_t c = std::max<std::int64_t>(code, 1); c <= lastCode; ++c)
-                    for (std::int64_t l = c == code ? line : 1; l <= lastLine; ++l) storeRow(c, l, Text());
+                    for (std::int64_t l = c == code ? line : 1; l <= lastLine; ++l)
+                        storeRow(c, l, Text());
                 file.close();
                 return;
             }

@@ -1,10 +1,9 @@
 #include "core/form.h"
 
-
 namespace trovik {
 
 namespace {
-constexpr std::int64_t kCell = 32;       // edge of a pick-grid cell
+constexpr std::int64_t kCell = 32;         // edge of a pick-grid cell
 constexpr std::int64_t kSheetColumns = 10; // pick-grid cells per row
 } // namespace
 
@@ -33,7 +32,8 @@ void TForm1::Draw_Input_Sprites() {
             if (y >= Img_Input.height()) break;
             Img_Input.drawArea({x, y, x + width, y + height},
                                [&](std::int64_t px, std::int64_t py) -> std::optional<Colour> {
-                                   return S.Sprites.at(n, px - x + 1, py - y + 1) == 1 ? kWhite : kBlack;
+                                   return S.Sprites.at(n, px - x + 1, py - y + 1) == 1 ? kWhite
+                                                                                       : kBlack;
                                });
             x += width;
         }
@@ -55,7 +55,8 @@ void TForm1::Img_InputMouseMove(ShiftState, std::int32_t X, std::int32_t Y) {
 void TForm1::Img_InputClick() {
     if (kSheetColumns * S.In_CaseY + S.In_CaseX + 1 > S.Last_Char) {
         S.Act_Spr = S.Last_Char;
-        S.In_CaseY = static_cast<std::int32_t>((static_cast<std::int64_t>(S.Last_Char) - 1) / kSheetColumns);
+        S.In_CaseY =
+            static_cast<std::int32_t>((static_cast<std::int64_t>(S.Last_Char) - 1) / kSheetColumns);
         S.In_CaseX = static_cast<std::int32_t>(S.Last_Char - kSheetColumns * S.In_CaseY - 1);
     }
     Copy_Cell_To_Preview(S.In_CaseX, S.In_CaseY);

@@ -5,7 +5,9 @@
 
 namespace trovik::ui {
 
-QtFileDialog::~QtFileDialog() { delete dialog_.data(); }
+QtFileDialog::~QtFileDialog() {
+    delete dialog_.data();
+}
 
 bool QtFileDialog::Execute() {
     if (!dialog_) {

@@ -16,7 +16,9 @@ namespace trovik::ui {
 
 namespace {
 
-QString ToQString(const Text& text) { return QString::fromStdU16String(text); }
+QString ToQString(const Text& text) {
+    return QString::fromStdU16String(text);
+}
 
 QPushButton* AddButton(QWidget* parent, const char* caption, int left, int top) {
     auto* button = new QPushButton(QString::fromLatin1(caption), parent);
@@ -161,8 +163,10 @@ void MainWindow::bindEvents() {
         run([&] { f.Img_InputMouseMove(s, x, y); });
     };
     Img_Input->onClick = [this, &f] { run([&] { f.Img_InputClick(); }); };
-    connect(Butt_Save_Map, &QPushButton::clicked, this, [this, &f] { run([&] { f.Butt_Save_MapClick(); }); });
-    connect(Butt_Load_Map, &QPushButton::clicked, this, [this, &f] { run([&] { f.Butt_Load_MapClick(); }); });
+    connect(Butt_Save_Map, &QPushButton::clicked, this,
+            [this, &f] { run([&] { f.Butt_Save_MapClick(); }); });
+    connect(Butt_Load_Map, &QPushButton::clicked, this,
+            [this, &f] { run([&] { f.Butt_Load_MapClick(); }); });
     connect(Button1, &QPushButton::clicked, this, [this, &f] { run([&] { f.Button1Click(); }); });
 }
 

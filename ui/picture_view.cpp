@@ -28,14 +28,18 @@ std::optional<MouseButton> ToButton(Qt::MouseButton button) {
 ShiftState ToShift(const QMouseEvent* event) {
     const auto keys = event->modifiers();
     const auto buttons = event->buttons();
-    return {keys.testFlag(Qt::ShiftModifier),  keys.testFlag(Qt::AltModifier),
+    return {keys.testFlag(Qt::ShiftModifier),   keys.testFlag(Qt::AltModifier),
             keys.testFlag(Qt::ControlModifier), buttons.testFlag(Qt::LeftButton),
             buttons.testFlag(Qt::RightButton),  buttons.testFlag(Qt::MiddleButton)};
 }
 
 // Picture pixels, rounded down so that positions left of or above the image are negative.
-int PixelX(const QMouseEvent* event) { return static_cast<int>(std::floor(event->position().x())); }
-int PixelY(const QMouseEvent* event) { return static_cast<int>(std::floor(event->position().y())); }
+int PixelX(const QMouseEvent* event) {
+    return static_cast<int>(std::floor(event->position().x()));
+}
+int PixelY(const QMouseEvent* event) {
+    return static_cast<int>(std::floor(event->position().y()));
+}
 
 } // namespace
 
@@ -79,9 +83,13 @@ void PictureView::press(QMouseEvent* event, bool secondOfDoubleClick) {
     if (onPress) onPress(*button, ToShift(event), PixelX(event), PixelY(event));
 }
 
-void PictureView::mousePressEvent(QMouseEvent* event) { press(event, false); }
+void PictureView::mousePressEvent(QMouseEvent* event) {
+    press(event, false);
+}
 
-void PictureView::mouseDoubleClickEvent(QMouseEvent* event) { press(event, true); }
+void PictureView::mouseDoubleClickEvent(QMouseEvent* event) {
+    press(event, true);
+}
 
 void PictureView::mouseMoveEvent(QMouseEvent* event) {
     if (reachesImage(event) && onMove) onMove(ToShift(event), PixelX(event), PixelY(event));
@@ -91,7 +99,8 @@ void PictureView::mouseReleaseEvent(QMouseEvent* event) {
     const auto button = ToButton(event->button());
     if (!button || !reachesImage(event)) return;
     if (*button == MouseButton::Left) {
-        const bool click = leftCaptured_ && clickOnRelease_ && rect().contains(PixelX(event), PixelY(event));
+        const bool click =
+            leftCaptured_ && clickOnRelease_ && rect().contains(PixelX(event), PixelY(event));
         leftCaptured_ = false;
         clickOnRelease_ = false;
         if (click && onClick) onClick();
