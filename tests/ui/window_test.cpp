@@ -40,6 +40,13 @@ bool AllPixels(const QImage& image, QRgb colour) {
     return true;
 }
 
+// Picks a sprite with the pointer, as a user does: onto the sheet cell, then a click.
+void PickSheetCell(test::Window& w, int column, int row) {
+    const QPoint at = w->Img_Input->mapTo(w.window.get(), QPoint(column * 32 + 10, row * 32 + 10));
+    QTest::mouseMove(w->windowHandle(), at);
+    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, at);
+}
+
 } // namespace
 
 class WindowTest : public QObject {
@@ -242,12 +249,9 @@ void WindowTest::paintingRepaintsOnlyTheCell() {
     test::Window w(folder);
     QVERIFY(w.show());
     QWindow* window = w->windowHandle();
-    const QPoint sheet = w->Img_Input->mapTo(w.window.get(), QPoint(0, 0));
     const QPoint map = w->Img_Out->mapTo(w.window.get(), QPoint(0, 0));
 
-    // Pick sprite 5 (cell 4, 0) on the sheet.
-    QTest::mouseMove(window, sheet + QPoint(4 * 32 + 10, 10));
-    QTest::mouseClick(window, Qt::LeftButton, {}, sheet + QPoint(4 * 32 + 10, 10));
+    PickSheetCell(w, 4, 0); // sprite 5
     QCOMPARE(w.state->Act_Spr, 5);
     QCOMPARE(w->Edit_ActSpr->text(), QStringLiteral("45"));
     QCOMPARE(w->Edit_InX->text(), QStringLiteral("4"));
@@ -275,14 +279,12 @@ void WindowTest::draggingRepaintsOnlyTheCellsPassed() {
     test::Window w(folder);
     QVERIFY(w.show());
     QWindow* window = w->windowHandle();
-    const QPoint sheet = w->Img_Input->mapTo(w.window.get(), QPoint(0, 0));
     const QPoint map = w->Img_Out->mapTo(w.window.get(), QPoint(0, 0));
     const auto cell = [&](int x, int y, int dx = 5, int dy = 5) {
         return map + QPoint(x * 32 + dx, y * 32 + dy);
     };
 
-    QTest::mouseMove(window, sheet + QPoint(4 * 32 + 10, 10));
-    QTest::mouseClick(window, Qt::LeftButton, {}, sheet + QPoint(4 * 32 + 10, 10));
+    PickSheetCell(w, 4, 0);
     QCOMPARE(w.state->Act_Spr, 5);
     QTest::mouseMove(window, cell(1, 1));
     QTest::qWait(20);
