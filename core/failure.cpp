@@ -1,6 +1,9 @@
 #include "core/failure.h"
 
+#include "core/file_paths.h"
+
 #include <cerrno>
+#include <sys/stat.h>
 
 namespace trovik {
 
@@ -32,6 +35,14 @@ Failure FileFailure(int error, const Text& path) {
     default:
         return Failure(u"Erreur E/S " + IntToStr(error));
     }
+}
+
+Failure FileFailureAt(int error, const std::string& nativePath, const Text& path) {
+    struct stat info {};
+    const std::string folder = FolderOf(nativePath);
+    if (error == ENOENT && !(::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)))
+        return InvalidNameFailure(path);
+    return FileFailure(error, path);
 }
 
 Text MessageBoxText(const Text& message) {

@@ -29,6 +29,9 @@ Failure ConversionFailure(const Text& text);
 // The message for a file that could not be opened, read, written or closed,
 // chosen from the system's error number. `path` fills the invalid-name message.
 Failure FileFailure(int error, const Text& path);
+// As FileFailure for the file at `nativePath`, except that a file missing
+// because a folder on its way is missing is a bad name, not a missing file.
+Failure FileFailureAt(int error, const std::string& nativePath, const Text& path);
 // A path the system would refuse or that is too long (over 259 characters).
 Failure InvalidNameFailure(const Text& path);
 

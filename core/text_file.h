@@ -7,12 +7,12 @@
 // U+FFFD). A line ends at LF, CR LF or a byte 26; any other CR is dropped.
 // Reads past the end give empty lines.
 //
-// Writing: lines are UTF-8 and end with CR LF. They go to a new file beside
-// the target, which replaces the target only when close() has written, flushed
-// and synced everything, so a failed write never damages the file that was
-// there. A file left open by a failure is closed by the destructor, and an
-// unfinished new file is removed.
+// Writing: lines are UTF-8 and end with CR LF. They reach the file through
+// SaveFile (core/save_file.h) when close() commits them, so a failed write
+// never damages the file that was there. A file left open by a failure is
+// closed by the destructor, and an unfinished save changes nothing.
 
+#include "core/save_file.h"
 #include "core/text.h"
 
 #include <string>
@@ -43,7 +43,6 @@ private:
     enum class Mode { Closed, Reading, Writing };
 
     bool fill();
-    void flush();
     void discard() noexcept;
     [[noreturn]] void fail(int error) const;
 
@@ -59,9 +58,7 @@ private:
     bool atEnd_ = false;
 
     // Writing
-    std::string out_;
-    std::string tempPath_;
-    std::string targetPath_;
+    SaveFile save_;
 };
 
 // Where the running program file lies, as the system reports it.
