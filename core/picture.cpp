@@ -69,6 +69,24 @@ void Picture::copyRect(std::int64_t left, std::int64_t top, Picture& source,
     markChanged({from.left + dx, from.top + dy, from.right + dx, from.bottom + dy});
 }
 
+void Picture::drawBlock(std::int64_t left, std::int64_t top, const Colour* block,
+                        std::int64_t width, std::int64_t height,
+                        std::optional<Colour> transparent) {
+    ensureExists();
+    const Rect r = Rect{left, top, left + width, top + height}.intersected(bounds());
+    for (auto y = r.top; y < r.bottom; ++y) {
+        const Colour* src = block + (y - top) * width + (r.left - left);
+        Colour* dst = pixels_.data() + y * width_ + r.left;
+        if (!transparent) {
+            std::memcpy(dst, src, static_cast<std::size_t>(r.width()) * sizeof(Colour));
+            continue;
+        }
+        for (std::int64_t i = 0; i < r.width(); ++i)
+            if (src[i] != *transparent) dst[i] = src[i];
+    }
+    markChanged(r);
+}
+
 Colour Picture::pixel(std::int64_t x, std::int64_t y) const {
     if (!exists() || x < 0 || y < 0 || x >= width_ || y >= height_) return kWhite;
     return pixels_[static_cast<std::size_t>(y * width_ + x)];
