@@ -16,6 +16,7 @@
 #include "core/text.h"
 
 #include <string>
+#include <string_view>
 
 namespace trovik {
 
@@ -34,6 +35,8 @@ public:
     void openForWriting();
 
     Text readLine();
+    // The same line as its bytes, before decoding: valid until the next read.
+    std::string_view readLineBytes();
     // True once every byte has been read; further reads give empty lines.
     bool atEnd();
     void writeLine(const Text& line);
@@ -56,6 +59,7 @@ private:
     std::size_t inPos_ = 0;
     std::size_t readSoFar_ = 0;
     bool atEnd_ = false;
+    std::string line_; // a line that spans two reads, or that held a CR
 
     // Writing
     SaveFile save_;
