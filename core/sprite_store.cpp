@@ -4,17 +4,19 @@
 
 namespace trovik {
 
-const Colour* SpriteStore::colours(std::int64_t code, std::int64_t width,
-                                   std::int64_t height) const {
+const Colour* SpriteStore::readyColours(std::int64_t code, std::int64_t width,
+                                        std::int64_t height) const {
     const Code& c = codes_[static_cast<std::size_t>(code - 1)];
+    if (!c.drawn) {
+        c.drawn = true;
+        return nullptr;
+    }
     if (c.colours.empty() || c.coloursWidth != width || c.coloursHeight != height) {
-        c.colours.assign(static_cast<std::size_t>(width * height), kBlack);
-        if (!c.pixels.empty()) {
-            Colour* out = c.colours.data();
-            for (std::int64_t line = 1; line <= height; ++line)
-                for (std::int64_t column = 1; column <= width; ++column, ++out)
-                    if (c.pixels[index(column, line)] == 1) *out = kWhite;
-        }
+        c.colours.resize(static_cast<std::size_t>(width * height));
+        Colour* out = c.colours.data();
+        for (std::int64_t line = 1; line <= height; ++line)
+            for (std::int64_t column = 1; column <= width; ++column)
+                *out++ = at(code, column, line) == 1 ? kWhite : kBlack;
         c.coloursWidth = width;
         c.coloursHeight = height;
     }
@@ -24,14 +26,16 @@ const Colour* SpriteStore::colours(std::int64_t code, std::int64_t width,
 void DrawSprite(Picture& picture, const SpriteStore& store, std::int64_t number, std::int64_t left,
                 std::int64_t top, std::int64_t width, std::int64_t height, bool opaque) {
     if (width <= 0 || height <= 0) return;
-    if (width <= SpriteStore::kColumns && height <= SpriteStore::kLines &&
-        SpriteStore::contains(number, 1, 1)) {
-        picture.drawBlock(left, top, store.colours(number, width, height), width, height,
+    const Colour* ready = width <= SpriteStore::kColumns && height <= SpriteStore::kLines &&
+                                  SpriteStore::contains(number, 1, 1)
+                              ? store.readyColours(number, width, height)
+                              : nullptr;
+    if (ready) {
+        picture.drawBlock(left, top, ready, width, height,
                           opaque ? std::nullopt : std::optional<Colour>(kBlack));
         return;
     }
-    // Larger than the store, or no sprite of it: decided pixel by pixel, which
-    // visits no more than the picture holds.
+    // Visits no more than the picture holds, however large the sprite size.
     picture.drawArea({left, top, left + width, top + height},
                      [&](std::int64_t x, std::int64_t y) -> std::optional<Colour> {
                          if (store.at(number, x - left + 1, y - top + 1) == 1) return kWhite;

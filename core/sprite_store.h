@@ -13,13 +13,14 @@
 namespace trovik {
 
 // Sprite pixels by character code 1..255, column 1..60 and line 1..60; 1 is on.
-// A code's pixels take memory only once one of them is set: a font fills a few
-// dozen codes, and zeroing the whole store at start-up would touch almost a
+// A code's rows take memory only once one of them is set, and the rows below
+// the 32nd only once one of those is: a font fills a few dozen codes, usually
+// of 32 lines, and zeroing the whole store at start-up would touch almost a
 // megabyte for nothing.
 //
-// Beside its bytes, a code keeps its pixels as colours ready to be copied
-// into a picture, made when the code is first drawn and dropped whenever one
-// of its pixels is set, so drawing never shows anything but what the bytes hold.
+// A code drawn more than once also keeps its pixels as colours ready to be
+// copied into a picture; they are dropped whenever one of its pixels is set,
+// so drawing never shows anything but what the bytes hold.
 class SpriteStore {
 public:
     static constexpr int kCodes = 255;
@@ -33,8 +34,9 @@ public:
     // 0 outside the store.
     std::uint8_t at(std::int64_t code, std::int64_t column, std::int64_t line) const {
         if (!contains(code, column, line)) return 0;
-        const Code& c = codes_[static_cast<std::size_t>(code - 1)];
-        return c.pixels.empty() ? 0 : c.pixels[index(column, line)];
+        const std::vector<std::uint8_t>& pixels = codes_[static_cast<std::size_t>(code - 1)].pixels;
+        const std::size_t i = index(column, line);
+        return i < pixels.size() ? pixels[i] : 0;
     }
     // Ignored outside the store.
     void set(std::int64_t code, std::int64_t column, std::int64_t line, std::uint8_t value) {
@@ -48,17 +50,20 @@ public:
     void setRow(std::int64_t code, std::int64_t line, std::basic_string_view<Char> chars,
                 std::int64_t width);
 
-    // The top-left `width` x `height` pixels of a code (each 1..60), row after
-    // row: white where the store holds 1, black elsewhere. Valid until the
-    // code's pixels change or another size is asked for.
-    const Colour* colours(std::int64_t code, std::int64_t width, std::int64_t height) const;
+    // The top-left `width` x `height` pixels of a code in the store (each
+    // 1..60) as colours, row after row: white where the store holds 1, black
+    // elsewhere. Valid until the code's pixels change or another size is asked
+    // for. The first time a code is asked for, nothing (nullptr): a code drawn
+    // once, as the sheet draws each at start-up, is not worth the memory.
+    const Colour* readyColours(std::int64_t code, std::int64_t width, std::int64_t height) const;
 
 private:
     struct Code {
-        std::vector<std::uint8_t> pixels;    // kLines rows of kColumns; empty: all 0
-        mutable std::vector<Colour> colours; // empty until drawn
+        std::vector<std::uint8_t> pixels;    // rows of kColumns; past its end: 0
+        mutable std::vector<Colour> colours; // empty until drawn twice
         mutable std::int64_t coloursWidth = 0;
         mutable std::int64_t coloursHeight = 0;
+        mutable bool drawn = false;
     };
 
     // A row follows another, so a row of the file is stored in one go.
@@ -67,12 +72,19 @@ private:
     }
     // The kColumns bytes of a row about to be written; the code's colours no
     // longer hold.
+    // Room is made for the game's 32 lines first, and for all 60 once a row
+    // below them is set.
     std::uint8_t* row(std::int64_t code, std::int64_t line) {
         Code& c = codes_[static_cast<std::size_t>(code - 1)];
-        if (c.pixels.empty()) c.pixels.resize(kColumns * kLines);
+        const std::size_t rows = line <= kUsualLines ? kUsualLines : kLines;
+        if (c.pixels.size() < rows * kColumns) {
+            c.pixels.reserve(rows * kColumns);
+            c.pixels.resize(rows * kColumns);
+        }
         c.colours.clear();
         return c.pixels.data() + index(1, line);
     }
+    static constexpr int kUsualLines = 32;
 
     std::array<Code, kCodes> codes_;
 };
@@ -92,7 +104,8 @@ void SpriteStore::setRow(std::int64_t code, std::int64_t line, std::basic_string
 // Draws sprite `number` as the `width` x `height` pixels from (left, top):
 // white where the store holds 1; elsewhere black when `opaque`, otherwise the
 // picture's pixel stays. Numbers outside the store, and columns and lines past
-// its 60, are off. Only the part inside the picture is visited.
+// its 60, are off. Only the part inside the picture is visited. A sprite with
+// ready colours is copied row by row, any other decided pixel by pixel.
 void DrawSprite(Picture& picture, const SpriteStore& store, std::int64_t number, std::int64_t left,
                 std::int64_t top, std::int64_t width, std::int64_t height, bool opaque);
 

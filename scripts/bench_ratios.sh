@@ -8,8 +8,10 @@
 # EDITOR_BENCH defaults to build/bench/editor_bench, REPETITIONS to 12. The
 # repetitions of all the benchmarks run interleaved in a random order, so that
 # a busy moment of the machine falls on the editor and on its floor alike.
-# Prints the medians of the CPU time and the ratios; exits 1 when a ratio is
-# above its target (2 x the floor).
+# Prints the medians of the CPU time and their ratios, with the ratios of the
+# minima and of the real times beside, which tell how much the machine's load
+# moved the figures; exits 1 when a ratio of the medians is above its target
+# (2 x the floor).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bench=${1:-$here/../build/bench/editor_bench}
@@ -27,19 +29,21 @@ python3 - "$out" <<'REPORT'
 import json, statistics, sys
 runs = json.load(open(sys.argv[1]))["benchmarks"]
 scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}  # to microseconds
-def median(name, key):
-    return statistics.median(r[key] * scale[r["time_unit"]] for r in runs
-                             if r["run_name"] == name and r["run_type"] == "iteration")
+def times(name, key):
+    return [r[key] * scale[r["time_unit"]] for r in runs
+            if r["run_name"] == name and r["run_type"] == "iteration"]
 pairs = [("ReadLargestFont", "FloorFontPass"), ("DrawSpriteSheet", "FloorSheetCopy"),
          ("RedrawLevel", "FloorMapCopy"), ("DrawOneCell", "FloorCellCopy")]
 target = 2.0
 missed = False
-print(f"{'median CPU time (us)':22}{'editor':>12}{'floor':>12}{'ratio':>8}{'real-time ratio':>17}")
+print(f"{'CPU time (us)':18}{'editor':>10}{'floor':>10}{'ratio':>8}{'of minima':>11}{'real time':>11}")
 for editor, floor in pairs:
-    e, f = median(editor, "cpu_time"), median(floor, "cpu_time")
-    real = median(editor, "real_time") / median(floor, "real_time")
+    e, f = statistics.median(times(editor, "cpu_time")), statistics.median(times(floor, "cpu_time"))
+    best = min(times(editor, "cpu_time")) / min(times(floor, "cpu_time"))
+    real = statistics.median(times(editor, "real_time")) / statistics.median(times(floor, "real_time"))
     missed |= e / f > target
-    print(f"{editor:22}{e:12.2f}{f:12.2f}{e / f:8.2f}{real:17.2f}")
-print(f"target: each ratio at most {target}")
+    print(f"{editor:18}{e:10.2f}{f:10.2f}{e / f:8.2f}{best:11.2f}{real:11.2f}")
+print(f"medians of {len(times(pairs[0][0], 'cpu_time'))} repetitions; the ratio of the minima and of the\n"
+      f"real times are given beside. Target: each ratio at most {target}.")
 sys.exit(1 if missed else 0)
 REPORT

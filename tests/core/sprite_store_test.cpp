@@ -112,7 +112,8 @@ std::vector<std::string> ByThePixelRule(const SpriteStore& store, std::int64_t n
 }
 
 // Every size and place, inside the store's 60 x 60 and past it, for sprites
-// that are set, never set and outside the store.
+// that are set, never set and outside the store. Each is drawn twice: a sprite
+// drawn again is copied from its ready colours.
 TEST(DrawSprite, GivesWhatThePixelRuleGivesAtEverySizeAndPlace) {
     SpriteStore store;
     // Bytes other than 1 are off, 2 among them.
@@ -128,29 +129,32 @@ TEST(DrawSprite, GivesWhatThePixelRuleGivesAtEverySizeAndPlace) {
     for (const std::int64_t number : {7, 8, 0, 256})
         for (const auto size : sizes)
             for (const auto place : places)
-                for (const bool opaque : {true, false}) {
-                    SCOPED_TRACE(testing::Message()
-                                 << "sprite " << number << ", " << size.width << " x "
-                                 << size.height << " at " << place.left << "," << place.top
-                                 << (opaque ? ", opaque" : ", transparent"));
-                    Picture picture(80, 70);
-                    picture.fillRect(picture.bounds(), kGrey);
-                    picture.takeChanged();
-                    DrawSprite(picture, store, number, place.left, place.top, size.width,
-                               size.height, opaque);
-                    ASSERT_EQ(test::Art(picture, picture.bounds()),
-                              ByThePixelRule(store, number, place.left, place.top, size.width,
-                                             size.height, opaque));
-                    // The part of the cell inside the picture is repainted, whatever it shows.
-                    EXPECT_EQ(picture.takeChanged(),
-                              (Rect{place.left, place.top, place.left + size.width,
-                                    place.top + size.height}
-                                   .intersected(picture.bounds())));
-                }
+                for (const bool opaque : {true, false})
+                    for (const int time : {1, 2}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << "sprite " << number << ", " << size.width << " x "
+                                     << size.height << " at " << place.left << "," << place.top
+                                     << (opaque ? ", opaque" : ", transparent") << ", time "
+                                     << time);
+                        Picture picture(80, 70);
+                        picture.fillRect(picture.bounds(), kGrey);
+                        picture.takeChanged();
+                        DrawSprite(picture, store, number, place.left, place.top, size.width,
+                                   size.height, opaque);
+                        ASSERT_EQ(test::Art(picture, picture.bounds()),
+                                  ByThePixelRule(store, number, place.left, place.top, size.width,
+                                                 size.height, opaque));
+                        // The part of the cell inside the picture is repainted, whatever it
+                        // shows.
+                        EXPECT_EQ(picture.takeChanged(),
+                                  (Rect{place.left, place.top, place.left + size.width,
+                                        place.top + size.height}
+                                       .intersected(picture.bounds())));
+                    }
 }
 
-// Drawing keeps a code's pixels ready as colours; a pixel set afterwards, a
-// row stored afterwards, another size or a copy of the store must all show.
+// A code drawn again is copied from colours made ready earlier; a pixel set
+// since, a row stored since, another size or a copy of the store must all show.
 TEST(DrawSprite, ShowsWhatTheStoreHoldsNowNotWhenItLastDrew) {
     SpriteStore store;
     store.set(3, 1, 1, 1);
@@ -161,6 +165,7 @@ TEST(DrawSprite, ShowsWhatTheStoreHoldsNowNotWhenItLastDrew) {
         return test::Art(picture, picture.bounds());
     };
     EXPECT_EQ(draw(store, 2), (std::vector<std::string>{"#.??", "..??"}));
+    EXPECT_EQ(draw(store, 2), (std::vector<std::string>{"#.??", "..??"})); // now from its colours
 
     store.set(3, 2, 2, 1);
     EXPECT_EQ(draw(store, 2), (std::vector<std::string>{"#.??", ".#??"}));
