@@ -45,9 +45,10 @@ void TForm1::Open_Korvane_Font() {
         static_cast<std::size_t>(std::clamp<std::int64_t>(width, 0, SpriteStore::kColumns));
     const auto storeRow = [&](std::int64_t code, std::int64_t line, std::string_view bytes) {
         if (!SpriteStore::contains(code, 1, line)) return;
-        const std::string_view pixels = bytes.substr(0, std::min(columns, bytes.size()));
-        if (std::all_of(pixels.begin(), pixels.end(),
-                        [](char b) { return static_cast<unsigned char>(b) < 0x80; })) {
+        unsigned char high = 0; // the high bits of the bytes that give pixels
+        for (const char b : bytes.substr(0, std::min(columns, bytes.size())))
+            high |= static_cast<unsigned char>(b);
+        if (high < 0x80) {
             S.Sprites.setRow(code, line, bytes, width);
         } else {
             const Text row = FromUtf8(bytes);

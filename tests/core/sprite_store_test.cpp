@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,13 +43,11 @@ TEST(SpriteStore, CodesAreIndependentAndStartOff) {
     EXPECT_EQ(store.at(5, 60, 60), 0);
 }
 
-// Columns 1 to `width` of a stored row: '#' for 1, '.' for 0, '?' for anything else.
+// Columns 1 to `width` of a stored row: '#' for on, '.' for off.
 std::string StoredRow(const SpriteStore& store, int code, int line, int width) {
     std::string row;
-    for (int column = 1; column <= width; ++column) {
-        const auto value = store.at(code, column, line);
-        row += value == 1 ? '#' : value == 0 ? '.' : '?';
-    }
+    for (int column = 1; column <= width; ++column)
+        row += store.at(code, column, line) == 1 ? '#' : '.';
     return row;
 }
 
@@ -60,7 +59,7 @@ TEST(SpriteStore, StoresAFontLineAsOneRow) {
         const char* name;
         std::string chars;
         std::int64_t width;
-        std::string row; // columns 1 to 6, or to 60 for the widest
+        std::string row; // columns 1 to 6, or to 60 for the widest; '?' not written
     } cases[] = {
         {"blanks off, anything else on", "# x'", 4, "#.##??"},
         {"a short line is on where it has ended", "#", 4, "####??"},
@@ -71,14 +70,17 @@ TEST(SpriteStore, StoresAFontLineAsOneRow) {
         {"a width past the store stops at its 60 columns", std::string(70, ' '), 70,
          std::string(60, '.')},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        SpriteStore store;
-        for (int column = 1; column <= 60; ++column)
-            store.set(9, column, 4, 2);
-        store.setRow(9, 4, std::string_view(c.chars), c.width);
-        EXPECT_EQ(StoredRow(store, 9, 4, static_cast<int>(c.row.size())), c.row);
-    }
+    for (const auto& c : cases)
+        for (const char before : {'#', '.'}) {
+            SCOPED_TRACE(std::string(c.name) + ", over a row of " + before);
+            SpriteStore store;
+            for (int column = 1; column <= 60; ++column)
+                store.set(9, column, 4, before == '#');
+            store.setRow(9, 4, std::string_view(c.chars), c.width);
+            std::string expected = c.row;
+            std::replace(expected.begin(), expected.end(), '?', before);
+            EXPECT_EQ(StoredRow(store, 9, 4, static_cast<int>(c.row.size())), expected);
+        }
 
     // Characters of 16 bits, as a decoded line gives them.
     SpriteStore store;
