@@ -111,7 +111,7 @@ BENCHMARK(ReadLargestFont)->Unit(benchmark::kMillisecond);
 void FloorFontPass(benchmark::State& run) {
     Program program(60, 255);
     const std::string path = program.fontPath();
-    std::vector<char> buffer(64 * 1024);
+    std::vector<char> buffer(16 * 1024);
     for (auto _ : run) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) throw std::runtime_error("cannot open the font");

@@ -14,7 +14,7 @@ namespace trovik {
 namespace {
 
 constexpr std::size_t kMaxPathLength = 259;
-constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::size_t kBufferSize = 16 * 1024;
 // The editor's files are small (a full sprite font is under a megabyte). A
 // larger one, or an endless one such as some files under /proc, is refused
 // rather than read into memory.
