@@ -9,9 +9,9 @@ void SpriteStore::render(std::int64_t code, std::int64_t width, std::int64_t hei
     colours.resize(static_cast<std::size_t>(width * height));
     Colour* out = colours.data();
     for (std::int64_t line = 1; line <= height; ++line) {
-        const std::uint64_t bits = lines_[slot(code, line)];
-        for (std::int64_t column = 0; column < width; ++column)
-            *out++ = (bits >> column) & 1u ? kWhite : kBlack;
+        std::uint64_t bits = lines_[slot(code, line)];
+        for (std::int64_t column = 1; column <= width; ++column, bits >>= 1)
+            *out++ = bits & 1u ? kWhite : kBlack;
     }
 }
 
