@@ -10,7 +10,9 @@ int main(int argc, char* argv[]) {
     // A write past a file-size limit must fail like any write error, not end the program.
     std::signal(SIGXFSZ, SIG_IGN);
     QApplication application(argc, argv);
-    static trovik::EditorState state;
+    // Constant-initialized: the state starts zero without a byte of it written,
+    // so the sprite store takes memory only where a font fills it.
+    static constinit trovik::EditorState state;
     trovik::ui::MainWindow window(state, trovik::RunningProgramFile());
     window.show();
     return application.exec();
