@@ -14,9 +14,9 @@ namespace trovik {
 
 // Sprite pixels by character code 1..255, column 1..60 and line 1..60; 1 is on,
 // and any other value stored is off. A pixel is one bit: a line of a sprite is
-// one 64-bit word, column c its bit c - 1. The whole store is 120 KiB that
-// start-up never zeroes (the editor's state starts zero), and a font touches
-// only the lines it fills.
+// one 64-bit word, column c its bit c - 1. The store is 120 KiB of the
+// editor's state, which starts zero without being written (ui/main.cpp), so a
+// font touches only the lines it fills: 9 pages for the sample font.
 //
 // A code drawn more than once also keeps its pixels as colours ready to be
 // copied into a picture; they are dropped whenever one of its pixels is set,

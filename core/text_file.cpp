@@ -14,6 +14,8 @@ namespace trovik {
 namespace {
 
 constexpr std::size_t kMaxPathLength = 259;
+// Small: every page start-up touches costs time, and a larger buffer saves
+// only a few read calls on the largest fonts.
 constexpr std::size_t kBufferSize = 16 * 1024;
 // The editor's files are small (a full sprite font is under a megabyte). A
 // larger one, or an endless one such as some files under /proc, is refused
