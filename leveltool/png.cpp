@@ -82,10 +82,13 @@ std::string EncodePng(const Picture& picture, int scale) {
 
     Deflater deflater;
     std::vector<unsigned char> row(1 + (width + 7) / 8);
+    const Colour* pixels = picture.exists() ? picture.pixels().data() : nullptr;
     for (int y = 0; y < picture.height(); ++y) {
         std::fill(row.begin(), row.end(), 0);
+        const Colour* line = pixels ? pixels + static_cast<std::size_t>(y) * picture.width() : nullptr;
         for (int x = 0; x < picture.width(); ++x) {
-            if (picture.pixel(x, y) != kWhite) continue;
+            // A picture not yet drawn is white, as Picture::pixel gives it.
+            if (line && line[x] != kWhite) continue;
             for (std::uint32_t copy = 0; copy < static_cast<std::uint32_t>(scale); ++copy) {
                 const std::uint32_t bit = static_cast<std::uint32_t>(x) * scale + copy;
                 row[1 + bit / 8] |= static_cast<unsigned char>(0x80u >> (bit % 8));
