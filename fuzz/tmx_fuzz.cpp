@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     leveltool::HeadlessEditor& editor = Started();
     leveltool::ImportedLevel level;
     try {
-        level = leveltool::ReadTiledMap(std::string_view(reinterpret_cast<const char*>(data), size));
+        level =
+            leveltool::ReadTiledMap(std::string_view(reinterpret_cast<const char*>(data), size));
     } catch (const leveltool::ToolError&) {
         return 0;
     }

@@ -136,9 +136,10 @@ void Validate(const Invocation& call) {
         if (!call.output) throw UsageError{c + " needs -o and the file to write"};
         const std::size_t wanted = c == "sheet" ? 0 : 1;
         if (call.files.size() != wanted)
-            throw UsageError{c + (wanted == 0 ? " takes no file but -o's"
-                                              : " takes one " + std::string(c == "import" ? "map" : "level") +
-                                                    " file, not " + std::to_string(call.files.size()))};
+            throw UsageError{
+                c + (wanted == 0 ? " takes no file but -o's"
+                                 : " takes one " + std::string(c == "import" ? "map" : "level") +
+                                       " file, not " + std::to_string(call.files.size()))};
         if (call.output->ends_with('/')) throw UsageError{"-o names a folder, not a file"};
     }
     for (const std::string& file : call.files)

@@ -29,7 +29,8 @@ private:
         try {
             step();
         } catch (const Failure& failure) {
-            throw ToolError("cannot write " + path_ + ": " + ToUtf8(MessageBoxText(failure.message())));
+            throw ToolError("cannot write " + path_ + ": " +
+                            ToUtf8(MessageBoxText(failure.message())));
         }
     }
     std::string path_;
@@ -146,7 +147,8 @@ int ImportLevel(HeadlessEditor& editor, const std::string& input, const std::str
     try {
         editor.saveMap(output);
     } catch (const Failure& failure) {
-        throw ToolError("cannot write " + output + ": " + ToUtf8(MessageBoxText(failure.message())));
+        throw ToolError("cannot write " + output + ": " +
+                        ToUtf8(MessageBoxText(failure.message())));
     }
     return 0;
 }

@@ -102,8 +102,8 @@ std::string DescribeLoadFailure(const std::string& file, const LoadFailure& fail
         what = "the field is empty";
     else
         what = "the field holds no number the editor reads";
-    return file + ":" + line + ":" + field + ": " + what + ": \"" + ToUtf8(place.field) + "\": " +
-           message;
+    return file + ":" + line + ":" + field + ": " + what + ": \"" + ToUtf8(place.field) +
+           "\": " + message;
 }
 
 } // namespace trovik::leveltool

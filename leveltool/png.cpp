@@ -21,8 +21,8 @@ void AppendChunk(std::string& png, const char (&type)[5], const std::string& dat
     png.append(type, 4);
     png += data;
     const auto* bytes = reinterpret_cast<const Bytef*>(png.data() + start);
-    AppendBigEndian(png, static_cast<std::uint32_t>(
-                             crc32(0, bytes, static_cast<uInt>(png.size() - start))));
+    AppendBigEndian(
+        png, static_cast<std::uint32_t>(crc32(0, bytes, static_cast<uInt>(png.size() - start))));
 }
 
 // Compresses the rows as they come, so that a large scale never holds the
@@ -37,7 +37,9 @@ public:
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
 
-    void add(const std::vector<unsigned char>& bytes) { run(bytes.data(), bytes.size(), Z_NO_FLUSH); }
+    void add(const std::vector<unsigned char>& bytes) {
+        run(bytes.data(), bytes.size(), Z_NO_FLUSH);
+    }
     std::string finish() {
         run(nullptr, 0, Z_FINISH);
         return std::move(out_);
@@ -85,7 +87,8 @@ std::string EncodePng(const Picture& picture, int scale) {
     const Colour* pixels = picture.exists() ? picture.pixels().data() : nullptr;
     for (int y = 0; y < picture.height(); ++y) {
         std::fill(row.begin(), row.end(), 0);
-        const Colour* line = pixels ? pixels + static_cast<std::size_t>(y) * picture.width() : nullptr;
+        const Colour* line =
+            pixels ? pixels + static_cast<std::size_t>(y) * picture.width() : nullptr;
         for (int x = 0; x < picture.width(); ++x) {
             // A picture not yet drawn is white, as Picture::pixel gives it.
             if (line && line[x] != kWhite) continue;

@@ -99,11 +99,14 @@ public:
     static void XMLCALL Start(void* self, const XML_Char* name, const XML_Char** attributes) {
         static_cast<Collector*>(self)->start(name, attributes);
     }
-    static void XMLCALL End(void* self, const XML_Char*) { static_cast<Collector*>(self)->path_.pop_back(); }
+    static void XMLCALL End(void* self, const XML_Char*) {
+        static_cast<Collector*>(self)->path_.pop_back();
+    }
     static void XMLCALL Characters(void* self, const XML_Char* text, int length) {
         static_cast<Collector*>(self)->characters(text, length);
     }
-    static void XMLCALL Doctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    static void XMLCALL Doctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*,
+                                int) {
         static_cast<Collector*>(self)->refuse(
             "the map declares a document type (<!DOCTYPE>), which no Tiled map has");
     }
@@ -145,8 +148,10 @@ private:
             if (Attribute(attributes, "name") == "first sprite number")
                 d.firstSpriteNumber = Attribute(attributes, "value");
         } else if (path_.size() == 2 && endsWith({"map", "tileset"})) {
-            d.tilesets.push_back({Attribute(attributes, "firstgid"), Attribute(attributes, "name"),
-                                  std::nullopt, {}});
+            d.tilesets.push_back({Attribute(attributes, "firstgid"),
+                                  Attribute(attributes, "name"),
+                                  std::nullopt,
+                                  {}});
             if (HasAttribute(attributes, "source"))
                 d.tilesets.back().source = Attribute(attributes, "source");
         } else if (path_.size() == 3 && endsWith({"map", "tileset", "tile"})) {
@@ -172,8 +177,9 @@ private:
                 const std::string gid = Attribute(attributes, "gid");
                 const auto value = gid.empty() ? std::optional<std::uint32_t>(0)
                                                : ParseInteger<std::uint32_t>(gid);
-                if (!value) return refuse("a <tile> of the layer data has the gid " + Quoted(gid) +
-                                          ", which is no tile number");
+                if (!value)
+                    return refuse("a <tile> of the layer data has the gid " + Quoted(gid) +
+                                  ", which is no tile number");
                 gids.push_back(*value);
             }
         } else if (endsWith({"layer", "data", "chunk"}) && !d.layers.empty()) {
@@ -227,9 +233,8 @@ Gids FromCsv(std::string_view text) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = text.find(',', start);
-        const std::string_view token =
-            Trimmed(text.substr(start, comma == std::string_view::npos ? std::string_view::npos
-                                                                        : comma - start));
+        const std::string_view token = Trimmed(text.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         const auto gid = ParseInteger<std::uint32_t>(token);
         if (!gid)
             throw ToolError("the layer's CSV data holds " + Quoted(token) +
@@ -314,7 +319,9 @@ Gids FromBytes(const std::string& bytes) {
                         " bytes; 15 x 12 cells take " + std::to_string(kLayerBytes));
     Gids gids;
     for (std::size_t i = 0; i < bytes.size(); i += 4) {
-        const auto byte = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + k])); };
+        const auto byte = [&](std::size_t k) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + k]));
+        };
         gids.push_back(byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24);
     }
     return gids;
@@ -323,7 +330,8 @@ Gids FromBytes(const std::string& bytes) {
 Gids LayerGids(const TileLayer& layer) {
     const std::string shownName = Quoted(layer.name);
     if (layer.dataElements != 1)
-        throw ToolError("the tile layer " + shownName + " has " + std::to_string(layer.dataElements) +
+        throw ToolError("the tile layer " + shownName + " has " +
+                        std::to_string(layer.dataElements) +
                         " <data> elements; a tile layer has one");
     if (layer.chunks)
         throw ToolError("the tile layer " + shownName +
@@ -381,12 +389,14 @@ std::vector<KnownTileset> ByFirstGid(const Document& d) {
     return known;
 }
 
-std::int32_t SpriteOf(std::uint32_t gid, const std::vector<KnownTileset>& tilesets, const std::string& cell) {
+std::int32_t SpriteOf(std::uint32_t gid, const std::vector<KnownTileset>& tilesets,
+                      const std::string& cell) {
     if (gid & kFlipBits)
         throw ToolError(cell + " is flipped or rotated; a level has no flipped or rotated sprites");
     if (gid == 0) throw ToolError(cell + " is empty; every cell of a level holds a sprite");
-    const auto after = std::upper_bound(tilesets.begin(), tilesets.end(), gid,
-                                        [](std::uint32_t g, const KnownTileset& t) { return g < t.firstGid; });
+    const auto after =
+        std::upper_bound(tilesets.begin(), tilesets.end(), gid,
+                         [](std::uint32_t g, const KnownTileset& t) { return g < t.firstGid; });
     if (after == tilesets.begin())
         throw ToolError(cell + " holds the tile " + std::to_string(gid) + ", which no tileset has");
     const KnownTileset& known = *(after - 1);
@@ -404,9 +414,9 @@ std::int32_t SpriteOf(std::uint32_t gid, const std::vector<KnownTileset>& tilese
                         "that trovik-level exported name a sprite");
     const auto sprite = ParseInteger<std::int32_t>(property->second);
     if (!sprite)
-        throw ToolError("the tile " + std::to_string(id) + " of the tileset " + Quoted(tileset.name) +
-                        " has the sprite number " + Quoted(property->second) +
-                        ", which is no whole number");
+        throw ToolError("the tile " + std::to_string(id) + " of the tileset " +
+                        Quoted(tileset.name) + " has the sprite number " +
+                        Quoted(property->second) + ", which is no whole number");
     return *sprite;
 }
 
@@ -416,11 +426,13 @@ ImportedLevel ReadTiledMap(std::string_view tmx) {
     if (tmx.size() > kMaxMapFileSize)
         throw ToolError("the map is larger than " + std::to_string(kMaxMapFileSize >> 20) + " MiB");
     const Document d = Parse(tmx);
-    if (d.root != "map") throw ToolError("not a Tiled map: its root element is <" + d.root + ">, not <map>");
+    if (d.root != "map")
+        throw ToolError("not a Tiled map: its root element is <" + d.root + ">, not <map>");
     if (d.orientation != "orthogonal")
         throw ToolError("the map's orientation is " + Quoted(d.orientation) +
                         "; a level is an orthogonal map");
-    if (d.infinite == "1") throw ToolError("the map is infinite; a level is a map of 15 x 12 cells");
+    if (d.infinite == "1")
+        throw ToolError("the map is infinite; a level is a map of 15 x 12 cells");
     if (d.width != "15" || d.height != "12")
         throw ToolError("the map is " + Quoted(d.width) + " x " + Quoted(d.height) +
                         " cells; a level is 15 x 12");
@@ -438,9 +450,10 @@ ImportedLevel ReadTiledMap(std::string_view tmx) {
     ImportedLevel level;
     for (int row = 1; row <= LevelMap::kRows; ++row) {
         for (int column = 1; column <= LevelMap::kColumns; ++column) {
-            const std::size_t index = static_cast<std::size_t>((row - 1) * LevelMap::kColumns + column - 1);
-            const std::string cell = "the cell (" + std::to_string(column - 1) + ", " +
-                                     std::to_string(row - 1) + ")";
+            const std::size_t index =
+                static_cast<std::size_t>((row - 1) * LevelMap::kColumns + column - 1);
+            const std::string cell =
+                "the cell (" + std::to_string(column - 1) + ", " + std::to_string(row - 1) + ")";
             level.sprites.at(row, column) = SpriteOf(gids[index], tilesets, cell);
         }
     }
@@ -479,7 +492,8 @@ std::string ReadMapFile(const std::string& path) {
         bytes.append(buffer, static_cast<std::size_t>(got));
         if (bytes.size() > kMaxMapFileSize)
             throw ToolError("cannot read " + path + ": larger than " +
-                            std::to_string(kMaxMapFileSize >> 20) + " MiB, far more than a level's map");
+                            std::to_string(kMaxMapFileSize >> 20) +
+                            " MiB, far more than a level's map");
     }
     return bytes;
 }

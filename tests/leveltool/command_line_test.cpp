@@ -20,7 +20,8 @@ struct Result {
 Result Tool(const std::vector<std::string>& arguments) {
     Result result;
     test::GatheredMessages messages;
-    result.status = Run(arguments, result.out, messages, {nullptr, nullptr, "/nonexistent/bin/trovik-level"});
+    result.status =
+        Run(arguments, result.out, messages, {nullptr, nullptr, "/nonexistent/bin/trovik-level"});
     result.messages = messages.lines;
     return result;
 }
@@ -48,9 +49,12 @@ TEST(CommandLine, UsageErrorsExitWith2) {
         {{"render", "a.lvl"}, "render needs -o and the file to write"},
         {{"render", "a.lvl", "b.lvl", "-o", "x.png"}, "render takes one level file, not 2"},
         {{"render", "--strict", "a.lvl", "-o", "x.png"}, "--strict is for check only"},
-        {{"render", "a.lvl", "-o", "x.png", "--scale", "0"}, "--scale takes a whole number from 1 to 32, not '0'"},
-        {{"render", "a.lvl", "-o", "x.png", "--scale=33"}, "--scale takes a whole number from 1 to 32, not '33'"},
-        {{"render", "a.lvl", "-o", "x.png", "--scale", "2x"}, "--scale takes a whole number from 1 to 32, not '2x'"},
+        {{"render", "a.lvl", "-o", "x.png", "--scale", "0"},
+         "--scale takes a whole number from 1 to 32, not '0'"},
+        {{"render", "a.lvl", "-o", "x.png", "--scale=33"},
+         "--scale takes a whole number from 1 to 32, not '33'"},
+        {{"render", "a.lvl", "-o", "x.png", "--scale", "2x"},
+         "--scale takes a whole number from 1 to 32, not '2x'"},
         {{"render", "a.lvl", "-o", "x.png", "--scale"}, "--scale needs a value"},
         {{"render", "a.lvl", "-o", "x.png", "-o", "y.png"}, "-o is given twice"},
         {{"render", "a.lvl", "-o", "out/"}, "-o names a folder, not a file"},
@@ -67,8 +71,8 @@ TEST(CommandLine, UsageErrorsExitWith2) {
         const Result result = Tool(c.arguments);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.messages,
-                  (Lines{"trovik-level: " + c.message, "Try 'trovik-level --help' for more information."}));
+        EXPECT_EQ(result.messages, (Lines{"trovik-level: " + c.message,
+                                          "Try 'trovik-level --help' for more information."}));
     }
 }
 
@@ -76,7 +80,9 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
     for (const Lines& arguments : {Lines{"--help"}, Lines{"-h"}, Lines{"render", "--help"}}) {
         const Result help = Tool(arguments);
         EXPECT_EQ(help.status, 0);
-        EXPECT_TRUE(help.out.starts_with("Usage: trovik-level check  [--folder DIR] [--strict] LEVEL...\n")) << help.out;
+        EXPECT_TRUE(
+            help.out.starts_with("Usage: trovik-level check  [--folder DIR] [--strict] LEVEL...\n"))
+            << help.out;
         EXPECT_TRUE(help.messages.empty());
     }
     const Result version = Tool({"--version"});
@@ -88,10 +94,14 @@ TEST(CommandLine, OptionsGoAnywhereAfterTheCommandAndDashesEndThem) {
     Workspace w;
     w.files.write("-odd.lvl", test::LevelText(test::Cells(45)));
     w.files.write("a.lvl", test::LevelText(test::Cells(45)));
-    EXPECT_EQ(Tool({"render", w.files.file("a.lvl"), "--scale", "2", "-o" + w.files.file("a.png"), w.folder()}).status, 0);
+    EXPECT_EQ(Tool({"render", w.files.file("a.lvl"), "--scale", "2", "-o" + w.files.file("a.png"),
+                    w.folder()})
+                  .status,
+              0);
     EXPECT_EQ(test::ReadPng(w.files.read("a.png")).width, 960);
     const Result odd = Tool({"check", w.folder(), "--", w.files.file("a.lvl"), "-odd.lvl"});
-    EXPECT_EQ(odd.messages, Lines{"-odd.lvl: cannot read the file: Impossible de trouver le fichier spécifié."});
+    EXPECT_EQ(odd.messages,
+              Lines{"-odd.lvl: cannot read the file: Impossible de trouver le fichier spécifié."});
 }
 
 // ---- check
@@ -110,23 +120,30 @@ TEST(Check, ReportsEachFaultWithFileLineAndField) {
     w.files.write("empty-field.lvl", ": " + good.substr(6));
     w.files.write("no-colon.lvl", "106 106 106\r\n" + good.substr(92));
 
-    const Result result = Tool({"check", w.folder(), w.files.file("good.lvl"), w.files.file("bad-field.lvl"),
-                                w.files.file("short-line.lvl"), w.files.file("six-lines.lvl"),
-                                w.files.file("empty-field.lvl"), w.files.file("no-colon.lvl"),
-                                w.files.file("absent.lvl")});
+    const Result result = Tool({"check", w.folder(), w.files.file("good.lvl"),
+                                w.files.file("bad-field.lvl"), w.files.file("short-line.lvl"),
+                                w.files.file("six-lines.lvl"), w.files.file("empty-field.lvl"),
+                                w.files.file("no-colon.lvl"), w.files.file("absent.lvl")});
     EXPECT_EQ(result.status, 1);
     const std::string f = w.files.path() + "/";
-    EXPECT_EQ(result.messages,
-              (Lines{f + "bad-field.lvl:5:3: the field holds no number the editor reads: \" 1x6 \": ''1x6'' n'est pas "
-                         "une valeur entière valide.",
-                     f + "short-line.lvl:7:15: the line ends after 14 fields; a level line is 15 fields, each "
-                         "followed by \" : \": \"\": '''' n'est pas une valeur entière valide.",
-                     f + "six-lines.lvl:7:1: the line holds no \" : \"; a level line is 15 fields, each followed by "
-                         "\" : \": \"\": '''' n'est pas une valeur entière valide.",
-                     f + "empty-field.lvl:1:1: the field is empty: \"\": '''' n'est pas une valeur entière valide.",
-                     f + "no-colon.lvl:1:1: the line holds no \" : \"; a level line is 15 fields, each followed by "
-                         "\" : \": \"\": '''' n'est pas une valeur entière valide.",
-                     f + "absent.lvl: cannot read the file: Impossible de trouver le fichier spécifié."}));
+    EXPECT_EQ(
+        result.messages,
+        (Lines{
+            f + "bad-field.lvl:5:3: the field holds no number the editor reads: \" 1x6 \": ''1x6'' "
+                "n'est pas "
+                "une valeur entière valide.",
+            f + "short-line.lvl:7:15: the line ends after 14 fields; a level line is 15 fields, "
+                "each "
+                "followed by \" : \": \"\": '''' n'est pas une valeur entière valide.",
+            f + "six-lines.lvl:7:1: the line holds no \" : \"; a level line is 15 fields, each "
+                "followed by "
+                "\" : \": \"\": '''' n'est pas une valeur entière valide.",
+            f + "empty-field.lvl:1:1: the field is empty: \"\": '''' n'est pas une valeur entière "
+                "valide.",
+            f + "no-colon.lvl:1:1: the line holds no \" : \"; a level line is 15 fields, each "
+                "followed by "
+                "\" : \": \"\": '''' n'est pas une valeur entière valide.",
+            f + "absent.lvl: cannot read the file: Impossible de trouver le fichier spécifié."}));
 
     const Result alone = Tool({"check", w.folder(), w.files.file("good.lvl")});
     EXPECT_EQ(alone.status, 0);
@@ -142,11 +159,12 @@ TEST(Check, SpritesOutsideTheFontWarnUnlessStrict) {
     cells[178] = 110; // sprite 70, its last
     w.files.write("odd.lvl", test::LevelText(cells));
     const std::string f = w.files.file("odd.lvl");
-    const Lines warnings{
-        f + ":1:1: warning: file number 40 is sprite 0, which is not in the font (the font holds the sprites 1 to "
-            "70); the editor draws it as a black cell",
-        f + ":2:2: warning: file number 111 is sprite 71, which is not in the font (the font holds the sprites 1 "
-            "to 70); the editor draws it as a black cell"};
+    const Lines warnings{f + ":1:1: warning: file number 40 is sprite 0, which is not in the font "
+                             "(the font holds the sprites 1 to "
+                             "70); the editor draws it as a black cell",
+                         f + ":2:2: warning: file number 111 is sprite 71, which is not in the "
+                             "font (the font holds the sprites 1 "
+                             "to 70); the editor draws it as a black cell"};
 
     const Result lenient = Tool({"check", w.folder(), f});
     EXPECT_EQ(lenient.status, 0);
@@ -155,7 +173,8 @@ TEST(Check, SpritesOutsideTheFontWarnUnlessStrict) {
     const Result strict = Tool({"check", "--strict", w.folder(), f});
     EXPECT_EQ(strict.status, 1);
     Lines faults = warnings;
-    for (std::string& line : faults) line.replace(line.find("warning: "), 9, "");
+    for (std::string& line : faults)
+        line.replace(line.find("warning: "), 9, "");
     EXPECT_EQ(strict.messages, faults);
 }
 
@@ -168,9 +187,10 @@ TEST(Check, TheFontsRangeStartsAtItsFirstCode) {
     cells[0] = 31;
     files.write("a.lvl", test::LevelText(cells));
     const Result result = Tool({"check", "--folder", program.path(), files.file("a.lvl")});
-    EXPECT_EQ(result.messages, Lines{files.file("a.lvl") + ":1:1: warning: file number 31 is sprite 31, which is not "
-                                                           "in the font (the font holds the sprites 32 to 41); the "
-                                                           "editor draws it as a black cell"});
+    EXPECT_EQ(result.messages, Lines{files.file("a.lvl") +
+                                     ":1:1: warning: file number 31 is sprite 31, which is not "
+                                     "in the font (the font holds the sprites 32 to 41); the "
+                                     "editor draws it as a black cell"});
 }
 
 // ---- start-up
@@ -194,8 +214,8 @@ TEST(StartUp, AFailureEndsTheCommandWithTheEditorsMessage) {
                                  "/Trovik.ini: Impossible de trouver le fichier spécifié."},
         {badConfig.path(), "cannot read the configuration " + badConfig.path() +
                                "/Trovik.ini: ''65 '' n'est pas une valeur entière valide."},
-        {fontless.path(),
-         "cannot read the sprite font " + fontless.path() + "/font.txt: Impossible de trouver le fichier spécifié."},
+        {fontless.path(), "cannot read the sprite font " + fontless.path() +
+                              "/font.txt: Impossible de trouver le fichier spécifié."},
         {badFont.path(), "cannot read the sprite font " + badFont.path() +
                              "/font.txt: '''' n'est pas une valeur entière valide."},
     };
@@ -208,8 +228,10 @@ TEST(StartUp, AFailureEndsTheCommandWithTheEditorsMessage) {
     }
     // With no folder given and none found, the binary's own folder is used.
     const Result none = Tool({"sheet", "-o", empty.file("sheet.png")});
-    EXPECT_EQ(none.messages, Lines{"trovik-level: cannot read the configuration /nonexistent/bin/Trovik.ini: Nom de "
-                                   "fichier incorrect - /nonexistent/bin/Trovik.ini."});
+    EXPECT_EQ(
+        none.messages,
+        Lines{"trovik-level: cannot read the configuration /nonexistent/bin/Trovik.ini: Nom de "
+              "fichier incorrect - /nonexistent/bin/Trovik.ini."});
 }
 
 // ---- render, sheet, export, import
@@ -220,13 +242,15 @@ TEST(Render, WritesTheMapAsLoadMapDrawsIt) {
     cells[16] = 110;                          // sprite 70 in cell (1, 1)
     cells[179] = 200;                         // past the font: black
     w.files.write("a.lvl", test::LevelText(cells));
-    const Result result = Tool({"render", w.folder(), w.files.file("a.lvl"), "-o", w.files.file("a.png")});
+    const Result result =
+        Tool({"render", w.folder(), w.files.file("a.lvl"), "-o", w.files.file("a.png")});
     ASSERT_EQ(result.status, 0);
     EXPECT_TRUE(result.messages.empty());
     const test::Png png = test::ReadPng(w.files.read("a.png"));
     ASSERT_EQ(png.width, 480);
     ASSERT_EQ(png.height, 384);
-    EXPECT_EQ(png.rows[0].substr(0, 64), "#####" + std::string(26, '.') + "#" + "#####" + std::string(26, '.') + "#");
+    EXPECT_EQ(png.rows[0].substr(0, 64),
+              "#####" + std::string(26, '.') + "#" + "#####" + std::string(26, '.') + "#");
     EXPECT_EQ(png.rows[32].substr(32, 32), std::string(32, '#'));
     EXPECT_EQ(png.rows[383].substr(440), std::string(7, '.') + "#" + std::string(32, '.'));
 }
@@ -235,10 +259,12 @@ TEST(Render, ALevelThatDoesNotLoadWritesNothing) {
     Workspace w;
     w.files.write("bad.lvl", "105 : x : \r\n");
     w.files.write("a.png", "old");
-    const Result result = Tool({"render", w.folder(), w.files.file("bad.lvl"), "-o", w.files.file("a.png")});
+    const Result result =
+        Tool({"render", w.folder(), w.files.file("bad.lvl"), "-o", w.files.file("a.png")});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.messages, Lines{w.files.file("bad.lvl") + ":1:2: the field holds no number the editor reads: "
-                                                               "\" x \": ''x'' n'est pas une valeur entière valide."});
+    EXPECT_EQ(result.messages, Lines{w.files.file("bad.lvl") +
+                                     ":1:2: the field holds no number the editor reads: "
+                                     "\" x \": ''x'' n'est pas une valeur entière valide."});
     EXPECT_EQ(w.files.read("a.png"), "old");
 }
 
@@ -248,12 +274,14 @@ TEST(Render, AnOutputThatCannotBeWrittenIsReported) {
     const std::string out = w.files.file("absent/a.png");
     const Result result = Tool({"render", w.folder(), w.files.file("a.lvl"), "-o", out});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.messages, Lines{"trovik-level: cannot write " + out + ": Nom de fichier incorrect - " + out + "."});
+    EXPECT_EQ(result.messages, Lines{"trovik-level: cannot write " + out +
+                                     ": Nom de fichier incorrect - " + out + "."});
 }
 
 TEST(Sheet, WritesTheSpriteSheet) {
     Workspace w;
-    const Result result = Tool({"sheet", w.folder(), "--scale", "2", "-o", w.files.file("sheet.png")});
+    const Result result =
+        Tool({"sheet", w.folder(), "--scale", "2", "-o", w.files.file("sheet.png")});
     ASSERT_EQ(result.status, 0);
     const test::Png png = test::ReadPng(w.files.read("sheet.png"));
     ASSERT_EQ(png.width, 640);
@@ -265,14 +293,17 @@ TEST(Sheet, WritesTheSpriteSheet) {
 TEST(ExportAndImport, ALevelComesBackByteForByte) {
     Workspace w;
     std::vector<int> cells;
-    for (int i = 0; i < 180; ++i) cells.push_back(41 + i % 70);
+    for (int i = 0; i < 180; ++i)
+        cells.push_back(41 + i % 70);
     cells[3] = 0;
     cells[4] = 1234;
     w.files.write("a.lvl", test::LevelText(cells));
-    ASSERT_EQ(Tool({"export", w.folder(), w.files.file("a.lvl"), "-o", w.files.file("a.tmx")}).status, 0);
+    ASSERT_EQ(
+        Tool({"export", w.folder(), w.files.file("a.lvl"), "-o", w.files.file("a.tmx")}).status, 0);
     EXPECT_TRUE(w.files.exists("a-sprites.png"));
     EXPECT_NE(w.files.read("a.tmx").find("<image source=\"a-sprites.png\""), std::string::npos);
-    const Result result = Tool({"import", w.folder(), w.files.file("a.tmx"), "-o", w.files.file("b.lvl")});
+    const Result result =
+        Tool({"import", w.folder(), w.files.file("a.tmx"), "-o", w.files.file("b.lvl")});
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(result.messages.empty());
     EXPECT_EQ(w.files.read("b.lvl"), w.files.read("a.lvl"));
@@ -281,7 +312,8 @@ TEST(ExportAndImport, ALevelComesBackByteForByte) {
 TEST(ExportAndImport, ARefusedMapWritesNothing) {
     Workspace w;
     w.files.write("a.lvl", test::LevelText(test::Cells(45)));
-    ASSERT_EQ(Tool({"export", w.folder(), w.files.file("a.lvl"), "-o", w.files.file("a.tmx")}).status, 0);
+    ASSERT_EQ(
+        Tool({"export", w.folder(), w.files.file("a.lvl"), "-o", w.files.file("a.tmx")}).status, 0);
     std::string flipped = w.files.read("a.tmx");
     flipped.replace(flipped.find("5,5,5"), 1, "2147483653"); // 5 with the horizontal flip
     w.files.write("flipped.tmx", flipped);
@@ -291,25 +323,31 @@ TEST(ExportAndImport, ARefusedMapWritesNothing) {
     const struct {
         std::string folder, map, message;
     } cases[] = {
-        {w.folder(), "flipped.tmx", "the cell (0, 0) is flipped or rotated; a level has no flipped or rotated sprites"},
+        {w.folder(), "flipped.tmx",
+         "the cell (0, 0) is flipped or rotated; a level has no flipped or rotated sprites"},
         {"--folder=" + other.path(), "a.tmx",
-         "the map was exported with the first sprite number 41, the program folder's Trovik.ini gives 1; import with "
+         "the map was exported with the first sprite number 41, the program folder's Trovik.ini "
+         "gives 1; import with "
          "--folder set to a program folder of the same configuration"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.map);
-        const Result result = Tool({"import", c.folder, w.files.file(c.map), "-o", w.files.file("b.lvl")});
+        const Result result =
+            Tool({"import", c.folder, w.files.file(c.map), "-o", w.files.file("b.lvl")});
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.messages, Lines{"trovik-level: " + w.files.file(c.map) + ": " + c.message});
+        EXPECT_EQ(result.messages,
+                  Lines{"trovik-level: " + w.files.file(c.map) + ": " + c.message});
         EXPECT_EQ(w.files.read("b.lvl"), "old");
     }
-    const Result missing = Tool({"import", w.folder(), w.files.file("absent.tmx"), "-o", w.files.file("b.lvl")});
-    EXPECT_EQ(missing.messages,
-              Lines{"trovik-level: cannot read " + w.files.file("absent.tmx") + ": No such file or directory"});
+    const Result missing =
+        Tool({"import", w.folder(), w.files.file("absent.tmx"), "-o", w.files.file("b.lvl")});
+    EXPECT_EQ(missing.messages, Lines{"trovik-level: cannot read " + w.files.file("absent.tmx") +
+                                      ": No such file or directory"});
 
     // A level that does not load exports nothing.
     w.files.write("bad.lvl", "");
-    const Result bad = Tool({"export", w.folder(), w.files.file("bad.lvl"), "-o", w.files.file("bad.tmx")});
+    const Result bad =
+        Tool({"export", w.folder(), w.files.file("bad.lvl"), "-o", w.files.file("bad.tmx")});
     EXPECT_EQ(bad.status, 1);
     EXPECT_FALSE(w.files.exists("bad.tmx"));
     EXPECT_FALSE(w.files.exists("bad-sprites.png"));

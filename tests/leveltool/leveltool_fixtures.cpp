@@ -8,8 +8,10 @@
 namespace trovik::test {
 
 ProgramFolder::ProgramFolder(int height, int width, int firstCode, int count,
-                             const std::function<bool(int, int, int)>& pixel, const std::string& first) {
-    folder.write("Trovik.ini", "Wall\r\n65\r\nSand\r\n66\r\nFirst\r\n" + first + "\r\nFont\r\nfont.txt\r\n");
+                             const std::function<bool(int, int, int)>& pixel,
+                             const std::string& first) {
+    folder.write("Trovik.ini",
+                 "Wall\r\n65\r\nSand\r\n66\r\nFirst\r\n" + first + "\r\nFont\r\nfont.txt\r\n");
     folder.write("font.txt", FontFile(height, width, firstCode, count, pixel));
 }
 
@@ -42,14 +44,16 @@ namespace {
 
 std::uint32_t BigEndian(const std::string& bytes, std::size_t at) {
     std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes.at(at + i));
+    for (std::size_t i = 0; i < 4; ++i)
+        value = value << 8 | static_cast<unsigned char>(bytes.at(at + i));
     return value;
 }
 
 } // namespace
 
 Png ReadPng(const std::string& bytes) {
-    if (bytes.compare(0, 8, std::string("\x89PNG\r\n\x1a\n", 8)) != 0) throw std::runtime_error("no PNG signature");
+    if (bytes.compare(0, 8, std::string("\x89PNG\r\n\x1a\n", 8)) != 0)
+        throw std::runtime_error("no PNG signature");
     Png png;
     std::string idat;
     bool ended = false;
@@ -63,7 +67,8 @@ Png ReadPng(const std::string& bytes) {
         if (type == "IHDR") {
             png.width = static_cast<int>(BigEndian(data, 0));
             png.height = static_cast<int>(BigEndian(data, 4));
-            if (data.substr(8) != std::string("\x01\x00\x00\x00\x00", 5)) throw std::runtime_error("not 1-bit grey");
+            if (data.substr(8) != std::string("\x01\x00\x00\x00\x00", 5))
+                throw std::runtime_error("not 1-bit grey");
         } else if (type == "IDAT") {
             idat += data;
         } else if (type == "IEND") {
@@ -75,7 +80,8 @@ Png ReadPng(const std::string& bytes) {
     const std::size_t stride = 1 + (static_cast<std::size_t>(png.width) + 7) / 8;
     std::string raw(stride * static_cast<std::size_t>(png.height), '\0');
     uLongf size = static_cast<uLongf>(raw.size());
-    if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &size, reinterpret_cast<const Bytef*>(idat.data()),
+    if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &size,
+                   reinterpret_cast<const Bytef*>(idat.data()),
                    static_cast<uLong>(idat.size())) != Z_OK ||
         size != raw.size())
         throw std::runtime_error("bad image data");
@@ -84,7 +90,11 @@ Png ReadPng(const std::string& bytes) {
         if (raw[start] != 0) throw std::runtime_error("a row with a filter");
         std::string row;
         for (int x = 0; x < png.width; ++x)
-            row += (static_cast<unsigned char>(raw[start + 1 + static_cast<std::size_t>(x) / 8]) >> (7 - x % 8)) & 1 ? '#' : '.';
+            row += (static_cast<unsigned char>(raw[start + 1 + static_cast<std::size_t>(x) / 8]) >>
+                    (7 - x % 8)) &
+                           1
+                       ? '#'
+                       : '.';
         png.rows.push_back(row);
     }
     return png;

@@ -12,7 +12,8 @@ using leveltool::EncodePng;
 Picture Pattern() {
     Picture picture(11, 3);
     picture.fillRect(picture.bounds(), kBlack);
-    for (int x = 0; x < 11; x += 2) picture.setPixel(x, 0, kWhite);
+    for (int x = 0; x < 11; x += 2)
+        picture.setPixel(x, 0, kWhite);
     picture.setPixel(10, 1, kWhite);
     picture.fillRect({0, 2, 4, 3}, kWhite);
     return picture;

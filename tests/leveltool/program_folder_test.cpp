@@ -37,19 +37,24 @@ TEST(DefaultProgramFolder, TakesTheFirstFolderThatHoldsAConfiguration) {
         std::string tool;
         std::string folder;
     } cases[] = {
-        {"the user's folder under XDG_DATA_HOME", xdg.c_str(), home.c_str(), usrTool, root.file("xdg/trovik")},
-        {"the user's folder under HOME", nullptr, home.c_str(), usrTool, root.file("home/.local/share/trovik")},
+        {"the user's folder under XDG_DATA_HOME", xdg.c_str(), home.c_str(), usrTool,
+         root.file("xdg/trovik")},
+        {"the user's folder under HOME", nullptr, home.c_str(), usrTool,
+         root.file("home/.local/share/trovik")},
         {"a relative XDG_DATA_HOME counts as unset", "xdg", home.c_str(), usrTool,
          root.file("home/.local/share/trovik")},
-        {"an XDG folder without Trovik.ini: the installed folder, not HOME's", emptyXdg.c_str(), home.c_str(),
-         usrTool, root.file("usr/bin/../lib/trovik")},
-        {"no user's folder: the installed one", nullptr, bareHome.c_str(), usrTool, root.file("usr/bin/../lib/trovik")},
+        {"an XDG folder without Trovik.ini: the installed folder, not HOME's", emptyXdg.c_str(),
+         home.c_str(), usrTool, root.file("usr/bin/../lib/trovik")},
+        {"no user's folder: the installed one", nullptr, bareHome.c_str(), usrTool,
+         root.file("usr/bin/../lib/trovik")},
         {"no HOME at all", nullptr, nullptr, usrTool, root.file("usr/bin/../lib/trovik")},
-        {"no installed folder: the binary's own", nullptr, bareHome.c_str(), optTool, root.file("opt/bin")},
+        {"no installed folder: the binary's own", nullptr, bareHome.c_str(), optTool,
+         root.file("opt/bin")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(std::filesystem::path(DefaultProgramFolder({c.xdgDataHome, c.home, c.tool})).lexically_normal(),
+        EXPECT_EQ(std::filesystem::path(DefaultProgramFolder({c.xdgDataHome, c.home, c.tool}))
+                      .lexically_normal(),
                   std::filesystem::path(c.folder).lexically_normal());
     }
 }

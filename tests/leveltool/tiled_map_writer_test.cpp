@@ -29,9 +29,10 @@ TEST(TiledMapWriting, TilesAreTheSpritesAsTheEditorDrawsThem) {
     LevelMap& map = editor.state().Level_Map;
     map = LevelMap();
     for (int row = 1; row <= 12; ++row)
-        for (int column = 1; column <= 15; ++column) map.at(row, column) = 3 + (row + column) % 4;
-    map.at(1, 1) = 1;  // in the store's range, never filled: black
-    map.at(1, 2) = 7;  // past the font
+        for (int column = 1; column <= 15; ++column)
+            map.at(row, column) = 3 + (row + column) % 4;
+    map.at(1, 1) = 1; // in the store's range, never filled: black
+    map.at(1, 2) = 7; // past the font
     map.at(2, 1) = 0;
     map.at(12, 15) = -5;
     map.at(12, 14) = 7;
@@ -42,14 +43,21 @@ TEST(TiledMapWriting, TilesAreTheSpritesAsTheEditorDrawsThem) {
               (std::vector<std::string>{"........#..###.#########............",
                                         "...........#...#...#...#............",
                                         "...........#...#...#...#............"}));
-    EXPECT_NE(tiled.tmx.find(R"(<map version="1.8" orientation="orthogonal" renderorder="right-down" width="15" height="12" tilewidth="4" tileheight="3" infinite="0")"),
+    EXPECT_NE(
+        tiled.tmx.find(
+            R"(<map version="1.8" orientation="orthogonal" renderorder="right-down" width="15" height="12" tilewidth="4" tileheight="3" infinite="0")"),
+        std::string::npos);
+    EXPECT_NE(tiled.tmx.find(R"(<property name="first sprite number" type="int" value="10"/>)"),
               std::string::npos);
-    EXPECT_NE(tiled.tmx.find(R"(<property name="first sprite number" type="int" value="10"/>)"), std::string::npos);
-    EXPECT_NE(tiled.tmx.find(R"(<tileset firstgid="1" name="trovik sprites" tilewidth="4" tileheight="3" tilecount="9" columns="9">)"
-                             "\n" R"(  <image source="level-sprites.png" width="36" height="3"/>)"),
-              std::string::npos);
+    EXPECT_NE(
+        tiled.tmx.find(
+            R"(<tileset firstgid="1" name="trovik sprites" tilewidth="4" tileheight="3" tilecount="9" columns="9">)"
+            "\n"
+            R"(  <image source="level-sprites.png" width="36" height="3"/>)"),
+        std::string::npos);
     EXPECT_EQ(Between(tiled.tmx, "<tile id=\"6\">", "</tile>"),
-              "<tile id=\"6\">\n   <properties>\n    <property name=\"sprite number\" type=\"int\" value=\"-5\"/>\n"
+              "<tile id=\"6\">\n   <properties>\n    <property name=\"sprite number\" type=\"int\" "
+              "value=\"-5\"/>\n"
               "   </properties>\n  </tile>");
     // A cell's gid is its sprite number where the tileset has it.
     EXPECT_EQ(Between(tiled.tmx, "<data", "</data>"),
@@ -89,10 +97,11 @@ TEST(TiledMapWriting, RefusesSpritesTiledCannotTile) {
             ExportTiledMap(editor, "x.png");
             ADD_FAILURE() << "exported";
         } catch (const leveltool::ToolError& error) {
-            EXPECT_EQ(std::string(error.what()),
-                      "the font's sprites are " + std::to_string(width) + " x " + std::to_string(height) +
-                          " pixels; a Tiled map needs tiles of 1 to 60 pixels each way, as many as the "
-                          "editor's sprite store holds");
+            EXPECT_EQ(
+                std::string(error.what()),
+                "the font's sprites are " + std::to_string(width) + " x " + std::to_string(height) +
+                    " pixels; a Tiled map needs tiles of 1 to 60 pixels each way, as many as the "
+                    "editor's sprite store holds");
         }
     }
 }
