@@ -1,5 +1,6 @@
 #include "leveltool/command_line.h"
 
+#include "core/failure.h"
 #include "leveltool/png.h"
 #include "leveltool/tool_error.h"
 
@@ -179,6 +180,10 @@ int Run(const std::vector<std::string>& arguments, std::string& out, Messages& m
         return ImportLevel(editor, call.files[0], *call.output);
     } catch (const ToolError& error) {
         messages.line(std::string("trovik-level: ") + error.what());
+    } catch (const Failure& failure) {
+        // The commands put every failure of the editor in words of their
+        // own; one that slips through still ends the command cleanly.
+        messages.line("trovik-level: " + ToUtf8(MessageBoxText(failure.message())));
     } catch (const std::bad_alloc&) {
         messages.line("trovik-level: out of memory");
     }
