@@ -16,6 +16,10 @@ packages=(
     libx11-dev libxdamage-dev pkg-config
     # the fuzz targets (libFuzzer comes with clang's runtime libraries)
     clang libclang-rt-14-dev
+    # trovik-level: PNG through zlib, TMX through expat; Tiled (tmxrasterizer,
+    # tiled --export-map) is the independent client of its tests; man checks
+    # its manual page
+    zlib1g-dev libexpat1-dev tiled man-db
 )
 
 missing=()
