@@ -3,18 +3,24 @@
 #include "core/failure.h"
 #include "ui/file_dialog.h"
 #include "ui/picture_view.h"
+#include "ui/window_placement.h"
 
 #include <QCoreApplication>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QWindow>
 
 namespace trovik::ui {
 
 namespace {
+
+// The window's outer top-left corner on the screen, as designed.
+constexpr QPoint kDesignedCorner(180, 131);
 
 QString ToQString(const Text& text) {
     return QString::fromStdU16String(text);
@@ -67,7 +73,7 @@ MainWindow::~MainWindow() = default;
 void MainWindow::buildControls() {
     setWindowTitle(QStringLiteral("Korvane Diamonds"));
     setFixedSize(514, 705);
-    move(180, 131);
+    move(kDesignedCorner);
     QPalette colours = palette();
     colours.setColor(QPalette::Window, colours.color(QPalette::Button));
     setPalette(colours);
@@ -114,17 +120,35 @@ void MainWindow::addField(QLineEdit* MainWindow::*control, EditField& field, int
 
 void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!pendingFields_.empty() && windowHandle()) windowHandle()->installEventFilter(this);
+    if (!pendingFields_.empty() && windowHandle()) {
+        placeOnScreen();
+        windowHandle()->installEventFilter(this);
+    }
 }
 
 // The fields are made when the window is first exposed: it is mapped by then,
-// and the paint that follows shows them with everything else.
+// and the paint that follows shows them with everything else. The window
+// manager has framed the window by then too, so its placement is checked
+// again with the frame's real size.
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Expose && watched == windowHandle()) {
         watched->removeEventFilter(this);
+        placeOnScreen();
         makeFields();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// At the designed corner when the window fits the available area of the
+// screen there, otherwise moved just enough to fit (see FitToArea).
+void MainWindow::placeOnScreen() {
+    QScreen* screen = QGuiApplication::screenAt(kDesignedCorner);
+    if (!screen) screen = this->screen();
+    if (!screen) return;
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize outer = size().grownBy(frame);
+    const QPoint corner = FitToArea(kDesignedCorner, outer, screen->availableGeometry());
+    if (corner != pos()) move(corner);
 }
 
 void MainWindow::makeFields() {
