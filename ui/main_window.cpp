@@ -2,12 +2,14 @@
 
 #include "core/failure.h"
 #include "ui/file_dialog.h"
+#include "ui/held_enter.h"
 #include "ui/picture_view.h"
 #include "ui/window_placement.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -26,8 +28,28 @@ QString ToQString(const Text& text) {
     return QString::fromStdU16String(text);
 }
 
+// A command button that Return and keypad Enter press as Space does. Space
+// clicks when it is released, as the toolkit's buttons do; Enter clicks as it
+// goes down, as Enter presses a focused button on the desktop the editor
+// comes from. A held key's repeats never get here (see HeldEnterFilter).
+// With Shift, Ctrl or Alt held, Enter is not the button's.
+class CommandButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
+
 QPushButton* AddButton(QWidget* parent, const char* caption, int left, int top) {
-    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+    auto* button = new CommandButton(QString::fromLatin1(caption), parent);
     button->setGeometry(left, top, 120, 21);
     return button;
 }
@@ -62,6 +84,7 @@ MainWindow::MainWindow(EditorState& state, Text programFile, FileDialog* openLis
         saveMap = ownSaveMap_.get();
     }
     form_ = std::make_unique<TForm1>(state, std::move(programFile), *openList, *saveMap);
+    qApp->installEventFilter(new HeldEnterFilter(this));
 
     buildControls();
     bindEvents();

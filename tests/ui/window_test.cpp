@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace trovik;
@@ -47,6 +48,16 @@ void PickSheetCell(test::Window& w, int column, int row) {
     QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, at);
 }
 
+// A key as the platform delivers it: to the window, at a given time (X11
+// repeats a held key as a release and a press of one time).
+void SendKey(QWindow* window, QEvent::Type type, int key, ulong time, bool autoRepeat = false,
+             Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent event(type, key, modifiers, key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r"),
+                    autoRepeat);
+    event.setTimestamp(time);
+    QCoreApplication::sendEvent(window, &event);
+}
+
 } // namespace
 
 class WindowTest : public QObject {
@@ -64,6 +75,9 @@ private slots:
     void draggingRepaintsOnlyTheCellsPassed();
     void realDialogsOpenWithTitleAndFolder();
     void typedNameLeavesNoCompletionListBehind();
+    void enterPressesTheFocusedButtonAsItGoesDown();
+    void aHeldEnterPressesOnce();
+    void aHeldEnterDoesNotConfirmTheDialogItOpened();
 };
 
 void WindowTest::windowSettings() {
@@ -380,6 +394,122 @@ void WindowTest::typedNameLeavesNoCompletionListBehind() {
     for (QWidget* widget : QApplication::topLevelWidgets())
         QVERIFY2(!widget->isVisible() || widget == w.window.get(),
                  qPrintable(widget->metaObject()->className()));
+}
+
+// Return and keypad Enter click the focused button when they go down, Space
+// when it comes up; Enter with Shift, Ctrl or Alt is not the button's.
+void WindowTest::enterPressesTheFocusedButtonAsItGoesDown() {
+    test::ProgramFolder folder(true);
+    test::Window w(folder);
+    QVERIFY(w.show());
+    QWindow* window = w->windowHandle();
+    w->Button1->setFocus();
+    QSignalSpy clicks(w->Button1, &QPushButton::clicked);
+    ulong time = 1000;
+    const struct {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int clicksOnPress;
+        int clicksOnRelease;
+    } cases[] = {
+        {"Return", Qt::Key_Return, Qt::NoModifier, 1, 0},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, 1, 0},
+        {"Space", Qt::Key_Space, Qt::NoModifier, 0, 1},
+        {"Shift Return", Qt::Key_Return, Qt::ShiftModifier, 0, 0},
+        {"Ctrl keypad Enter", Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier, 0, 0},
+        {"Alt Return", Qt::Key_Return, Qt::AltModifier, 0, 0},
+    };
+    for (const auto& c : cases) {
+        clicks.clear();
+        SendKey(window, QEvent::KeyPress, c.key, time += 100, false, c.modifiers);
+        QVERIFY2(clicks.size() == c.clicksOnPress, c.name);
+        SendKey(window, QEvent::KeyRelease, c.key, time += 100, false, c.modifiers);
+        QVERIFY2(clicks.size() == c.clicksOnPress + c.clicksOnRelease, c.name);
+    }
+    // Each button, Base Level included: it resets a painted map.
+    w.state->Level_Map.at(2, 2) = 7;
+    SendKey(window, QEvent::KeyPress, Qt::Key_Enter, time += 100, false, Qt::KeypadModifier);
+    QCOMPARE(w.state->Level_Map.at(2, 2), 66);
+}
+
+// Held down, the key repeats: the toolkit flags the repeats, but on X11 it can
+// miss them (a release and a press of one time, neither flagged). Either way
+// the button clicks once, and again only for a fresh press.
+void WindowTest::aHeldEnterPressesOnce() {
+    test::ProgramFolder folder(true);
+    test::Window w(folder);
+    QVERIFY(w.show());
+    QWindow* window = w->windowHandle();
+    w->Button1->setFocus();
+    QSignalSpy clicks(w->Button1, &QPushButton::clicked);
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+        clicks.clear();
+        SendKey(window, QEvent::KeyPress, key, 1000);
+        QCOMPARE(clicks.size(), 1);
+        SendKey(window, QEvent::KeyRelease, key, 1500, true); // flagged repeats
+        SendKey(window, QEvent::KeyPress, key, 1500, true);
+        SendKey(window, QEvent::KeyRelease, key, 1533); // repeats the toolkit missed
+        SendKey(window, QEvent::KeyPress, key, 1533);
+        SendKey(window, QEvent::KeyRelease, key, 1566);
+        SendKey(window, QEvent::KeyPress, key, 1566);
+        QCOMPARE(clicks.size(), 1);
+        SendKey(window, QEvent::KeyRelease, key, 1600); // let go
+        SendKey(window, QEvent::KeyPress, key, 1800);   // pressed again
+        QCOMPARE(clicks.size(), 2);
+        SendKey(window, QEvent::KeyRelease, key, 1900);
+    }
+}
+
+// Enter on Save Map opens the save dialog while the key is still down. Its
+// repeats must not confirm the dialog, whose name field still holds the last
+// name: that would save over the file unasked. A fresh press confirms it.
+void WindowTest::aHeldEnterDoesNotConfirmTheDialogItOpened() {
+    test::ProgramFolder folder(true);
+    test::Window w(folder);
+    QVERIFY(w.show());
+    QWindow* window = w->windowHandle();
+    const QString saved = folder.file(QStringLiteral("cave.lvl"));
+
+    int step = 0;
+    bool openAfterRepeats = false;
+    QTimer typist;
+    typist.setInterval(10);
+    connect(&typist, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || !dialog->windowHandle()) return;
+        QWindow* box = dialog->windowHandle();
+        if (step == 0) { // the first save: a name typed and confirmed
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QTest::keyClicks(name, QStringLiteral("cave.lvl"));
+            step = 1;
+            SendKey(box, QEvent::KeyPress, Qt::Key_Return, 3000);
+            SendKey(box, QEvent::KeyRelease, Qt::Key_Return, 3100);
+        } else if (step == 2) { // opened by the Return still held
+            SendKey(box, QEvent::KeyRelease, Qt::Key_Return, 5500);
+            SendKey(box, QEvent::KeyPress, Qt::Key_Return, 5500);
+            SendKey(box, QEvent::KeyPress, Qt::Key_Return, 5533, true);
+            openAfterRepeats = dialog->isVisible();
+            SendKey(box, QEvent::KeyRelease, Qt::Key_Return, 5600);
+            step = 3;
+            SendKey(box, QEvent::KeyPress, Qt::Key_Return, 6000);
+            SendKey(box, QEvent::KeyRelease, Qt::Key_Return, 6100);
+        }
+    });
+    typist.start();
+    w->Butt_Save_Map->setFocus();
+    SendKey(window, QEvent::KeyPress, Qt::Key_Return, 2000);
+    QCOMPARE(step, 1);
+    QVERIFY(QFile::exists(saved));
+    SendKey(window, QEvent::KeyRelease, Qt::Key_Return, 2100);
+
+    QFile::remove(saved);
+    step = 2;
+    SendKey(window, QEvent::KeyPress, Qt::Key_Return, 5000);
+    typist.stop();
+    QCOMPARE(step, 3);
+    QVERIFY(openAfterRepeats);
+    QVERIFY(QFile::exists(saved)); // saved by the fresh press only
 }
 
 TROVIK_WINDOW_TEST_MAIN(WindowTest)
