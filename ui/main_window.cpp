@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "ui/file_dialog.h"
 #include "ui/held_enter.h"
+#include "ui/legible_grey.h"
 #include "ui/picture_view.h"
 #include "ui/window_placement.h"
 
@@ -23,6 +24,17 @@ namespace {
 
 // The window's outer top-left corner on the screen, as designed.
 constexpr QPoint kDesignedCorner(180, 131);
+
+// The contrast of the read-outs' greyed text with their background, set well
+// above the 4.5 : 1 that legible text needs: the toolkit smooths the glyphs,
+// and the thin round 0 of an 11-pixel font draws no pixel in the full colour.
+constexpr double kReadOutContrast = 5.5;
+
+// What a screen reader says of a control.
+void Describe(QWidget* control, const char* name, const char* description) {
+    control->setAccessibleName(QString::fromUtf8(name));
+    control->setAccessibleDescription(QString::fromUtf8(description));
+}
 
 QString ToQString(const Text& text) {
     return QString::fromStdU16String(text);
@@ -129,6 +141,14 @@ void MainWindow::buildControls() {
     addField(&MainWindow::Edit_Sand_Spr_Num, f.Edit_Sand_Spr_Num, 111, 162, 51, true);
     addField(&MainWindow::Edit_Wall_Spr_Num, f.Edit_Wall_Spr_Num, 111, 135, 51, true);
 
+    Describe(Img_Out, "Map",
+             "The level map, 15 by 12 cells: click or drag to paint the current sprite");
+    Describe(Img_Input, "Sprite sheet", "Click a sprite to make it the current sprite");
+    Describe(Img_Mini, "Current sprite", "The current sprite, as painting puts it into the map");
+    Describe(Butt_Save_Map, "Save Map", "Writes the map to a level file");
+    Describe(Butt_Load_Map, "Load Map", "Reads a level file into the map");
+    Describe(Button1, "Base Level", "Resets the map to a wall border around sand");
+
     // The read-outs are disabled and the number fields hidden, so only the
     // buttons take the focus, in this order.
     setTabOrder(Butt_Save_Map, Butt_Load_Map);
@@ -182,6 +202,13 @@ void MainWindow::makeFields() {
         edit->setReadOnly(true);
         if (!pending.hidden) {
             edit->setEnabled(false);
+            // Greyed as the toolkit greys a disabled field, in a grey that can be read.
+            QPalette colours = edit->palette();
+            colours.setColor(QPalette::Disabled, QPalette::Text,
+                             LegibleGrey(colours.color(QPalette::Active, QPalette::Text),
+                                         colours.color(QPalette::Disabled, QPalette::Base),
+                                         kReadOutContrast));
+            edit->setPalette(colours);
             edit->show();
         }
         // What showing a new child of a visible window posts (its polish, an
@@ -192,6 +219,14 @@ void MainWindow::makeFields() {
         this->*pending.control = edit;
     }
     pendingFields_.clear();
+    Describe(Edit_OutX, "Map column", "Column of the map cell under the pointer, counted from 0");
+    Describe(Edit_OutY, "Map row", "Row of the map cell under the pointer, counted from 0");
+    Describe(Edit_InX, "Sheet column",
+             "Column of the sprite sheet cell under the pointer, counted from 0");
+    Describe(Edit_InY, "Sheet row",
+             "Row of the sprite sheet cell under the pointer, counted from 0");
+    Describe(Edit_ActSpr, "Current sprite number",
+             "The current sprite's number, as level files write it");
 }
 
 void MainWindow::bindEvents() {

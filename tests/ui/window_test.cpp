@@ -6,6 +6,7 @@
 #include "ui/picture_view.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QCompleter>
 #include <QFileDialog>
@@ -48,6 +49,20 @@ void PickSheetCell(test::Window& w, int column, int row) {
     QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, at);
 }
 
+// The contrast ratio of the Web Content Accessibility Guidelines.
+double Contrast(QRgb a, QRgb b) {
+    const auto luminance = [](QRgb c) {
+        const auto linear = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 // A key as the platform delivers it: to the window, at a given time (X11
 // repeats a held key as a release and a press of one time).
 void SendKey(QWindow* window, QEvent::Type type, int key, ulong time, bool autoRepeat = false,
@@ -78,6 +93,8 @@ private slots:
     void enterPressesTheFocusedButtonAsItGoesDown();
     void aHeldEnterPressesOnce();
     void aHeldEnterDoesNotConfirmTheDialogItOpened();
+    void readOutsAreGreyedButLegible();
+    void screenReadersNameEveryControl();
 };
 
 void WindowTest::windowSettings() {
@@ -510,6 +527,93 @@ void WindowTest::aHeldEnterDoesNotConfirmTheDialogItOpened() {
     QCOMPARE(step, 3);
     QVERIFY(openAfterRepeats);
     QVERIFY(QFile::exists(saved)); // saved by the fresh press only
+}
+
+// The read-outs stay disabled and greyed, at a contrast that can be read:
+// measured on what is drawn, the field's background against its text's
+// strongest pixel. On the toolkit's own palette and on a dark one.
+void WindowTest::readOutsAreGreyedButLegible() {
+    const QPalette standard = QApplication::palette();
+    QPalette dark = standard;
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        dark.setColor(group, QPalette::Window, QColor(0x35, 0x35, 0x35));
+        dark.setColor(group, QPalette::Button, QColor(0x35, 0x35, 0x35));
+        dark.setColor(group, QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+        dark.setColor(group, QPalette::Text, Qt::white);
+        dark.setColor(group, QPalette::WindowText, Qt::white);
+        dark.setColor(group, QPalette::ButtonText, Qt::white);
+    }
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x4a, 0x4a, 0x4a));
+    for (const QPalette& palette : {standard, dark}) {
+        QApplication::setPalette(palette);
+        test::ProgramFolder folder(true);
+        test::Window w(folder);
+        QVERIFY(w.show());
+        for (QLineEdit* edit : {w->Edit_OutX, w->Edit_OutY, w->Edit_InX, w->Edit_InY, w->Edit_ActSpr}) {
+            QVERIFY(!edit->isEnabled());
+            const QImage shown = edit->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QRect inside = shown.rect().adjusted(3, 3, -3, -3); // within the frame
+            QMap<QRgb, int> counts;
+            for (int y = inside.top(); y <= inside.bottom(); ++y)
+                for (int x = inside.left(); x <= inside.right(); ++x) ++counts[shown.pixel(x, y)];
+            QRgb background = counts.firstKey();
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                if (it.value() > counts[background]) background = it.key();
+            double text = 1;
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                text = std::max(text, Contrast(it.key(), background));
+            const QString what = edit->accessibleName() + QStringLiteral(" showing ") + edit->text() +
+                                 QStringLiteral(" on ") + QColor(background).name() +
+                                 QStringLiteral(": %1 : 1").arg(text, 0, 'f', 2);
+            QVERIFY2(text >= 4.5, qPrintable(what));
+            // Greyed: well short of the contrast of the window's ordinary text.
+            const QRgb ordinary = edit->palette().color(QPalette::Active, QPalette::Text).rgb();
+            QVERIFY2(text < Contrast(ordinary, background) - 3, qPrintable(what));
+        }
+    }
+    QApplication::setPalette(standard);
+}
+
+void WindowTest::screenReadersNameEveryControl() {
+    test::ProgramFolder folder(true);
+    test::Window w(folder);
+    QVERIFY(w.show());
+    const struct {
+        QWidget* control;
+        QString name;
+        QAccessible::Role role;
+        QString value; // what a read-out shows
+    } controls[] = {
+        {w->Img_Out, "Map", QAccessible::Graphic, {}},
+        {w->Img_Input, "Sprite sheet", QAccessible::Graphic, {}},
+        {w->Img_Mini, "Current sprite", QAccessible::Graphic, {}},
+        {w->Edit_OutX, "Map column", QAccessible::EditableText, "0"},
+        {w->Edit_OutY, "Map row", QAccessible::EditableText, "0"},
+        {w->Edit_InX, "Sheet column", QAccessible::EditableText, "0"},
+        {w->Edit_InY, "Sheet row", QAccessible::EditableText, "0"},
+        {w->Edit_ActSpr, "Current sprite number", QAccessible::EditableText, "41"},
+        {w->Butt_Save_Map, "Save Map", QAccessible::Button, {}},
+        {w->Butt_Load_Map, "Load Map", QAccessible::Button, {}},
+        {w->Button1, "Base Level", QAccessible::Button, {}},
+    };
+    QSet<QString> names;
+    for (const auto& c : controls) {
+        QAccessibleInterface* control = QAccessible::queryAccessibleInterface(c.control);
+        QVERIFY(control);
+        QCOMPARE(control->text(QAccessible::Name), c.name);
+        QCOMPARE(control->role(), c.role);
+        QVERIFY2(!control->text(QAccessible::Description).isEmpty(), qPrintable(c.name));
+        if (!c.value.isEmpty()) {
+            QCOMPARE(control->text(QAccessible::Value), c.value);
+            QVERIFY(control->state().disabled);
+        }
+        names << control->text(QAccessible::Name);
+        // Reachable from the window, as a screen reader walks it.
+        QAccessibleInterface* up = control;
+        while (up && up->object() != w.window.get()) up = up->parent();
+        QVERIFY2(up, qPrintable(c.name));
+    }
+    QCOMPARE(names.size(), int(std::size(controls)));
 }
 
 TROVIK_WINDOW_TEST_MAIN(WindowTest)
