@@ -7,6 +7,7 @@
 #include "ui/picture_view.h"
 #include "ui/window_placement.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFrame>
 #include <QGuiApplication>
@@ -29,6 +30,14 @@ constexpr QPoint kDesignedCorner(180, 131);
 // above the 4.5 : 1 that legible text needs: the toolkit smooths the glyphs,
 // and the thin round 0 of an 11-pixel font draws no pixel in the full colour.
 constexpr double kReadOutContrast = 5.5;
+
+// A screen reader presents the editor's window as a window; a bare top-level
+// widget would read as a filler.
+QAccessibleInterface* AccessibleWindow(const QString&, QObject* object) {
+    if (auto* window = dynamic_cast<MainWindow*>(object))
+        return new QAccessibleWidget(window, QAccessible::Window);
+    return nullptr;
+}
 
 // What a screen reader says of a control.
 void Describe(QWidget* control, const char* name, const char* description) {
@@ -141,6 +150,10 @@ void MainWindow::buildControls() {
     addField(&MainWindow::Edit_Sand_Spr_Num, f.Edit_Sand_Spr_Num, 111, 162, 51, true);
     addField(&MainWindow::Edit_Wall_Spr_Num, f.Edit_Wall_Spr_Num, 111, 135, 51, true);
 
+    static const bool accessible = (QAccessible::installFactory(AccessibleWindow), true);
+    (void)accessible;
+    setAccessibleDescription(
+        QStringLiteral("Level editor: paint sprites from the sheet into the map"));
     Describe(Img_Out, "Map",
              "The level map, 15 by 12 cells: click or drag to paint the current sprite");
     Describe(Img_Input, "Sprite sheet", "Click a sprite to make it the current sprite");

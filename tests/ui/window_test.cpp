@@ -584,6 +584,7 @@ void WindowTest::screenReadersNameEveryControl() {
         QAccessible::Role role;
         QString value; // what a read-out shows
     } controls[] = {
+        {w.window.get(), "Korvane Diamonds", QAccessible::Window, {}},
         {w->Img_Out, "Map", QAccessible::Graphic, {}},
         {w->Img_Input, "Sprite sheet", QAccessible::Graphic, {}},
         {w->Img_Mini, "Current sprite", QAccessible::Graphic, {}},
