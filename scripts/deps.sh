@@ -12,6 +12,8 @@ packages=(
     unicode-data
     # the end-to-end tests in a real X server
     xvfb xauth xdotool x11-utils imagemagick python3
+    # ... and what a screen reader gets, through AT-SPI on a bus of their own
+    dbus-daemon at-spi2-core python3-pyatspi
     # the package (.deb with computed dependencies) and its layout test
     dpkg-dev desktop-file-utils
     # scripts/measure_startup.sh
