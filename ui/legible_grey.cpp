@@ -21,13 +21,13 @@ QColor Mix(const QColor& from, const QColor& to, int step, int steps) {
                   channel(from.blue(), to.blue()));
 }
 
-} // namespace
-
 double ContrastRatio(const QColor& a, const QColor& b) {
     const double la = RelativeLuminance(a);
     const double lb = RelativeLuminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
+
+} // namespace
 
 QColor LegibleGrey(const QColor& text, const QColor& base, double minimum) {
     constexpr int kSteps = 255;

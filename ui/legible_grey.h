@@ -8,12 +8,9 @@
 
 namespace trovik::ui {
 
-// The WCAG contrast ratio of two colours, from 1 (none) to 21 (black on white).
-double ContrastRatio(const QColor& a, const QColor& b);
-
-// The colour on the way from `base` to `text` nearest to `base` whose
-// contrast with `base` is at least `minimum`; `text` itself when no colour on
-// the way reaches it.
+// The colour on the way from `base` to `text` nearest to `base` whose WCAG
+// contrast ratio with `base` (1 : 1 for none, 21 : 1 for black on white) is at
+// least `minimum`; `text` itself when no colour on the way reaches it.
 QColor LegibleGrey(const QColor& text, const QColor& base, double minimum);
 
 } // namespace trovik::ui
