@@ -295,6 +295,9 @@ class Session:
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
         if self.bus:
             env["DBUS_SESSION_BUS_ADDRESS"] = self.bus
+        # A sanitized editor that ends checks for leaks: not those of system libraries.
+        suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+        env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), f"suppressions={suppressions}"]))
         return env
 
     def start_editor(self, arguments=(), env=None):
