@@ -54,10 +54,8 @@ Text MessageBoxCaption(const Text& programFile) {
     const auto slash = programFile.find_last_of(u'/');
     Text name = slash == Text::npos ? programFile : programFile.substr(slash + 1);
     name = name.substr(0, name.find(u'.'));
-    for (std::size_t i = 1; i < name.size(); ++i) {
-        if (name[i] >= u'A' && name[i] <= u'Z') name[i] = static_cast<char16_t>(name[i] + 32);
-    }
-    return name;
+    const std::size_t first = FirstCharacterLength(name);
+    return name.substr(0, first) + LowerCase(name.substr(first));
 }
 
 } // namespace trovik

@@ -40,7 +40,8 @@ Failure InvalidNameFailure(const Text& path);
 Text MessageBoxText(const Text& message);
 
 // The error box's caption: the program file's name up to its first ".", its
-// first letter as it stands and the rest in lower case.
+// first letter as it stands and the rest in lower case (Unicode simple case
+// mapping: "TROVÏK" gives "Trovïk").
 Text MessageBoxCaption(const Text& programFile);
 
 } // namespace trovik

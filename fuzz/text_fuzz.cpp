@@ -1,6 +1,7 @@
 // The text and number rules every reader uses on the lines it reads:
 // integer conversion, Mid, InStr, PosFrom and Trim, on any text (decoded from
-// UTF-8 as the text file does) and any positions.
+// UTF-8 as the text file does) and any positions; and the error box's caption
+// of any program name, made of any 16-bit units (lone surrogates included).
 
 #include "core/failure.h"
 #include "core/text.h"
@@ -77,6 +78,23 @@ void Positions(const Text& source, const Text& part, std::int64_t start, std::in
         fuzz::Broken("Trim did not cut exactly the blanks at both ends");
 }
 
+// The caption keeps the name up to its first "." (a surrogate pair whole),
+// the first letter as it stands and the rest lowered for good.
+void Caption(Text name) {
+    std::replace(name.begin(), name.end(), u'/', u'_'); // a name, not a path
+    const Text caption = MessageBoxCaption(u"/folder/" + name);
+    const Text expected = name.substr(0, name.find(u'.'));
+    if (caption.size() != expected.size()) fuzz::Broken("the caption is not as long as the name");
+    const std::size_t first = FirstCharacterLength(caption);
+    if (caption.compare(0, first, expected, 0, first) != 0)
+        fuzz::Broken("the caption's first letter changed");
+    const auto isHigh = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+    for (std::size_t i = 0; i < caption.size(); ++i)
+        if (isHigh(caption[i]) != isHigh(expected[i])) fuzz::Broken("a surrogate pair was broken");
+    if (LowerCase(caption.substr(first)) != caption.substr(first))
+        fuzz::Broken("the lowered letters would lower further");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -88,5 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Conversion(source);
     Conversion(part);
     Positions(source, part, start, length);
+    Text units(size / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i)
+        units[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    Caption(units);
     return 0;
 }

@@ -8,8 +8,12 @@ packages=(
     cmake make g++ qt6-base-dev libgtest-dev libbenchmark-dev
     # a font for the window's texts
     fonts-dejavu-core
+    # the lower-case table test compares with the Unicode data
+    unicode-data
     # the end-to-end tests in a real X server
     xvfb xauth xdotool x11-utils imagemagick python3
+    # ... and what a screen reader gets, through AT-SPI on a bus of their own
+    dbus-daemon at-spi2-core python3-pyatspi
     # the package (.deb with computed dependencies) and its layout test
     dpkg-dev desktop-file-utils
     # scripts/measure_startup.sh

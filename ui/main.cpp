@@ -1,15 +1,14 @@
 #include "core/editor_state.h"
 #include "core/text_file.h"
+#include "ui/application.h"
 #include "ui/main_window.h"
-
-#include <QApplication>
 
 #include <csignal>
 
 int main(int argc, char* argv[]) {
     // A write past a file-size limit must fail like any write error, not end the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    QApplication application(argc, argv);
+    trovik::ui::EditorApplication application(argc, argv);
     static trovik::EditorState state;
     trovik::ui::MainWindow window(state, trovik::RunningProgramFile());
     window.show();

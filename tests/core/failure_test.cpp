@@ -29,6 +29,14 @@ TEST(ErrorBox, CaptionIsTheProgramNameUpToItsFirstDot) {
         {u"/x/my.editor.bin", u"my"},
         {u"/x.y/Trovik", u"Trovik"},
         {u"trovik", u"trovik"},
+        {u"/x/TROVÏK", u"Trovïk"},
+        {u"/x/ÉDITEUR.BIN", u"Éditeur"},        // the first letter as it stands
+        {u"/x/eDITEUR", u"editeur"},
+        {u"/x/ΚΑΡΤΑ", u"Καρτα"},
+        {u"/x/ΣΟΦΟΣ", u"Σοφοσ"},                // simple mapping: no final sigma
+        {u"/x/\U00010400\U00010401", u"\U00010400\U00010429"}, // a pair is one letter
+        {u"/x/.hidden", u""},
+        {u"", u""},
     };
     for (const auto& [file, caption] : cases) EXPECT_EQ(MessageBoxCaption(file), caption);
 }

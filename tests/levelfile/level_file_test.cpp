@@ -245,6 +245,7 @@ TEST(LevelFileReading, AcceptsWhatTheWriterWouldNotWrite) {
          Lines(Framed(kEdge + "999 : abc : xyz", kMiddle + "junk"))},
         {"nothing after the fifteenth colon",
          Lines(Framed(Row("105 :", "105 :", "105 :"), Row("105 :", "106 :", "105 :")))},
+        {"a byte-order mark before the first line", "\xEF\xBB\xBF" + WalledSandFile()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -349,6 +350,7 @@ TEST(LevelFileReading, AFieldThatDoesNotConvertLeavesTheMapAsItWas) {
         {"beyond 32 bits", "105 : 2147483648 : " + Repeat("106 : ", 12) + "105 : ", NotAnInteger(u"2147483648")},
         {"zeros before letters in the first field", "00abc : " + Repeat("106 : ", 13) + "105 : ", NotAnInteger(u"abc")},
         {"a sign alone", "- : " + Repeat("106 : ", 13) + "105 : ", NotAnInteger(u"-")},
+        {"a byte-order mark before the fifth line", "\xEF\xBB\xBF" + kMiddle, NotAnInteger(u"\uFEFF105")},
     };
     const struct {
         const char* name;
