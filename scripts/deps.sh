@@ -8,6 +8,8 @@ packages=(
     cmake make g++ qt6-base-dev libgtest-dev libbenchmark-dev
     # a font for the window's texts
     fonts-dejavu-core
+    # access lists on files, for the saving tests
+    acl
     # the end-to-end tests in a real X server
     xvfb xauth xdotool x11-utils imagemagick python3
     # the package (.deb with computed dependencies) and its layout test
