@@ -39,6 +39,13 @@ Failure InvalidNameFailure(const Text& path);
 // its last character has a code above that of ".".
 Text MessageBoxText(const Text& message);
 
+// The message as the error box can show it at once and on any screen: a
+// quoted text (between the first and the last "''") of more than 64
+// characters is cut in its middle, keeping 30 on each side of an ellipsis
+// ("…"); any other message over 400 characters likewise. Shorter messages
+// come back exactly as they are.
+Text ShortenForBox(const Text& message);
+
 // The error box's caption: the program file's name up to its first ".", its
 // first letter as it stands and the rest in lower case.
 Text MessageBoxCaption(const Text& programFile);
