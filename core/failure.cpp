@@ -82,12 +82,10 @@ Text ShortenForBox(const Text& message) {
     constexpr std::size_t kKept = 30;
     const std::size_t open = message.find(u"''");
     const std::size_t close = message.rfind(u"''");
-    if (open != Text::npos && close >= open + 2) {
-        const std::size_t start = open + 2;
-        if (close - start > kLongestQuote) return CutBetween(message, start + kKept, close - kKept);
-        if (message.size() - (close - start) <= kLongestMessage) return message;
-    }
-    if (message.size() <= kLongestMessage) return message;
+    const std::size_t quote = open != Text::npos && close >= open + 2 ? close - open - 2 : 0;
+    if (quote <= kLongestQuote && message.size() <= kLongestMessage) return message;
+    if (quote > kLongestQuote && message.size() - quote + 2 * kKept + 1 <= kLongestMessage)
+        return CutBetween(message, open + 2 + kKept, close - kKept);
     return CutBetween(message, (kLongestMessage - 1) / 2, message.size() - kLongestMessage / 2);
 }
 

@@ -39,11 +39,11 @@ Failure InvalidNameFailure(const Text& path);
 // its last character has a code above that of ".".
 Text MessageBoxText(const Text& message);
 
-// The message as the error box can show it at once and on any screen: a
-// quoted text (between the first and the last "''") of more than 64
-// characters is cut in its middle, keeping 30 on each side of an ellipsis
-// ("…"); any other message over 400 characters likewise. Shorter messages
-// come back exactly as they are.
+// The message as the error box can show it at once and on any screen. A
+// message of at most 400 characters whose quoted text (between its first and
+// its last "''") has at most 64 comes back as it is. Otherwise the quoted
+// text is cut in its middle, keeping 30 characters on each side of an
+// ellipsis ("…"); where that is not enough, the whole message is cut so.
 Text ShortenForBox(const Text& message);
 
 // The error box's caption: the program file's name up to its first ".", its
