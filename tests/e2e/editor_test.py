@@ -361,15 +361,16 @@ class Dialogs(EditorTest):
             self.s.key("Escape")
             self.s.wait_gone(title)
 
-    def test_browsing_proc(self):
+    def test_browsing_proc_and_dev(self):
         if os.geteuid() != 0:
             self.skipTest("only the superuser may read /proc/kmsg")
         w = self.start()
         w.wait_shows("the base level", w.map, map_picture(self.sample, BASE))
         for button, title in [(LOAD_BUTTON, LOAD_TITLE), (SAVE_BUTTON, SAVE_TITLE)]:
-            with self.subTest(title):
-                w.press(button)
-                self.browse(title, "/proc/")
+            for folder in ["/proc/", "/dev/"]:
+                with self.subTest(title=title, folder=folder):
+                    w.press(button)
+                    self.browse(title, folder)
         self.s.click(*w.map_cell(4, 4))
         w.wait_shows("a cell painted after the dialogs", w.map, map_picture(self.sample, with_cell(BASE, 4, 4, 1)))
 
