@@ -1,7 +1,8 @@
 // The text and number rules every reader uses on the lines it reads:
 // integer conversion, Mid, InStr, PosFrom and Trim, on any text (decoded from
-// UTF-8 as the text file does) and any positions; and the error box's caption
-// of any program name, made of any 16-bit units (lone surrogates included).
+// UTF-8 as the text file does) and any positions; the error box's caption of
+// any program name, made of any 16-bit units (lone surrogates included); and
+// the box's shortening of the messages that quote such a text.
 
 #include "core/failure.h"
 #include "core/text.h"
@@ -95,6 +96,51 @@ void Caption(Text name) {
         fuzz::Broken("the lowered letters would lower further");
 }
 
+bool HasUnpairedSurrogate(const Text& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool high = text[i] >= 0xD800 && text[i] <= 0xDBFF;
+        const bool low = text[i] >= 0xDC00 && text[i] <= 0xDFFF;
+        if (low) return true;
+        if (high) {
+            if (i + 1 == text.size() || !(text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF))
+                return true;
+            ++i;
+        }
+    }
+    return false;
+}
+
+// The error box's text: short texts whole; longer ones cut once, keeping
+// their two ends, to a length the box lays out at once.
+void BoxText(const Text& message) {
+    const Text shown = ShortenForBox(message);
+    if (shown == message) return;
+    if (message.size() <= 64) fuzz::Broken("a short message was cut");
+    if (shown.size() > 400) fuzz::Broken("a shortened message is still long");
+    const auto prefix = std::mismatch(shown.begin(), shown.end(), message.begin(), message.end());
+    const auto suffix =
+        std::mismatch(shown.rbegin(), shown.rend(), message.rbegin(), message.rend());
+    const auto kept = (prefix.first - shown.begin()) + (suffix.first - shown.rbegin());
+    if (kept + 1 < static_cast<std::ptrdiff_t>(shown.size()))
+        fuzz::Broken("the shortened text is not the message's two ends around one cut");
+    if (!HasUnpairedSurrogate(message) && HasUnpairedSurrogate(shown))
+        fuzz::Broken("the cut split a character");
+}
+
+// A conversion failure quoting any text: the box shows the message's frame
+// and at most 61 characters of the text, and showing it again changes nothing.
+void ConversionBoxText(const Text& text) {
+    const Text message = ConversionFailure(text).message();
+    const Text shown = ShortenForBox(message);
+    BoxText(message);
+    if (ShortenForBox(shown) != shown) fuzz::Broken("a shortened message is cut again");
+    constexpr std::u16string_view kTail = u"'' n'est pas une valeur entière valide";
+    if (!shown.starts_with(u"''") || !shown.ends_with(kTail))
+        fuzz::Broken("the cut reached the message's frame");
+    if (text.size() > 64 && shown.size() > 2 + 61 + kTail.size())
+        fuzz::Broken("too much of the text shown");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -110,5 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < units.size(); ++i)
         units[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
     Caption(units);
+    BoxText(source);
+    ConversionBoxText(source);
     return 0;
 }

@@ -10,6 +10,8 @@ packages=(
     fonts-dejavu-core
     # the lower-case table test compares with the Unicode data
     unicode-data
+    # access lists on files, for the saving tests
+    acl
     # the end-to-end tests in a real X server
     xvfb xauth xdotool x11-utils imagemagick python3
     # ... and what a screen reader gets, through AT-SPI on a bus of their own

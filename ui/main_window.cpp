@@ -271,7 +271,7 @@ void MainWindow::run(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const Failure& error) {
-        failure = error.message();
+        failure = ShortenForBox(error.message()); // never a copy of a line megabytes long
         failed = true;
     } catch (const std::exception& error) {
         failure = FromUtf8(error.what());
@@ -296,7 +296,7 @@ void MainWindow::showChanges() {
 void MainWindow::showFailure(const Text& message) {
     // Before the window is shown (during start-up) the box stands on its own.
     QMessageBox box(QMessageBox::Critical, ToQString(MessageBoxCaption(form_->programFile())),
-                    ToQString(MessageBoxText(message)), QMessageBox::Ok,
+                    ToQString(MessageBoxText(ShortenForBox(message))), QMessageBox::Ok,
                     isVisible() ? this : nullptr);
     box.exec();
 }

@@ -11,6 +11,7 @@
 namespace trovik {
 namespace {
 
+using test::AsOrdinaryUser;
 using test::FailureOf;
 using test::TempFolder;
 
@@ -174,12 +175,6 @@ TEST(TextFileOpening, TooManyOpenFiles) {
             file.openForReading();
         });
     EXPECT_EQ(message, "Trop de fichiers ouverts");
-}
-
-// The superuser may read and write anything, so these run as an ordinary user.
-void AsOrdinaryUser() {
-    if (::geteuid() != 0) return;
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) throw std::runtime_error("cannot drop privileges");
 }
 
 TEST(TextFileOpening, UnreadableFileIsRefused) {

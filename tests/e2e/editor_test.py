@@ -4,15 +4,18 @@ driven by pointer and keys, judged by its pixels and the files it writes.
 Run one group:  TROVIK_BINARY=build/trovik TROVIK_DATA=data python3 tests/e2e/editor_test.py StartUp
 """
 
+import ctypes
 import json
 import os
+import socket
+import struct
 import subprocess
 import sys
 import time
 import unittest
 
 from harness import (BASE_BUTTON, BLACK, DATA, BOX_TITLE, LOAD_BUTTON, LOAD_TITLE, MAIN_TITLE, MAP_SIZE,
-                     SAVE_BUTTON, SAVE_TITLE, WAIT, WHITE, EditorTest, EditorWindow, Picture, Session,
+                     SAVE_BUTTON, SAVE_TITLE, SCREEN, WAIT, WHITE, EditorTest, EditorWindow, Picture, Session,
                      base_level, level_bytes, map_picture, preview_picture, read_font, sheet_picture,
                      wait_for)
 
@@ -218,6 +221,180 @@ class SaveMap(EditorTest):
                 wait_for_bytes(self, self.s, name, level_bytes(cells))
         # Nothing else was left in the folder.
         self.assertEqual(self.s.names(), sorted(set(names) | {"new.lvl"}))
+
+
+class SavingKeepsTheFile(EditorTest):
+    def test_a_linked_file_is_saved_whole_and_nothing_is_left_behind(self):
+        self.s.install()
+        self.s.write("linked.lvl", "an older level\r\n")
+        os.link(self.s.path("linked.lvl"), self.s.path("other name.lvl"))
+        # What a save killed before its rename leaves: the next save removes it.
+        self.s.write(".trovik-save-0123456789", "half a level")
+        w = self.start()
+        w.wait_shows("the base level", w.map, map_picture(self.sample, BASE))
+        self.s.click(*w.map_cell(5, 5))
+        cells = with_cell(BASE, 5, 5, 1)
+        w.wait_shows("sprite 1 painted", w.map, map_picture(self.sample, cells))
+
+        save(self.s, w, self.s.path("linked.lvl"))
+        wait_for_bytes(self, self.s, "linked.lvl", level_bytes(cells))
+        self.assertEqual(self.s.read("other name.lvl"), level_bytes(cells))
+        self.assertEqual(os.stat(self.s.path("linked.lvl")).st_nlink, 2)
+        self.assertNotIn(".trovik-save-0123456789", self.s.names())
+        self.assertEqual([n for n in self.s.names() if n.startswith(".trovik-save-")], [])
+
+    def test_a_link_planted_in_a_shared_folder_is_not_followed(self):
+        if os.geteuid() != 0:
+            self.skipTest("only the superuser can plant a link as another user")
+        self.s.install()
+        os.chmod(self.s.folder, 0o755)
+        self.s.write("secret.lvl", "root's own\n")
+        shared = self.s.path("shared")
+        os.mkdir(shared)
+        os.chmod(shared, 0o1777)
+        os.symlink("../secret.lvl", os.path.join(shared, "level.lvl"))
+        os.lchown(os.path.join(shared, "level.lvl"), 65534, 65534)  # planted by nobody
+        w = self.start()
+        w.wait_shows("the base level", w.map, map_picture(self.sample, BASE))
+
+        save(self.s, w, os.path.join(shared, "level.lvl"))
+        box = self.s.window(BOX_TITLE)
+        self.s.wait_focus(box)
+        self.s.key("Return")
+        self.s.wait_gone(BOX_TITLE)
+        self.assertEqual(self.s.read("secret.lvl"), b"root's own\n")
+        self.assertEqual(os.listdir(shared), ["level.lvl"])
+        self.assertTrue(os.path.islink(os.path.join(shared, "level.lvl")))
+
+
+def huge_field_level(letters):
+    """A level whose first field is `letters` letters long: no number."""
+    first = b"a" * letters + b" : " + b"105 : " * 14 + b"\r\n"
+    return first + (b"105 : " * 15 + b"\r\n") * 11
+
+
+class HugeText(EditorTest):
+    """A field or a number megabytes long: the box comes at once, fits the
+    screen and closes with one Return (laying out the whole text took the box
+    23 s for 2,000,000 letters)."""
+
+    BOX_WAIT = 10.0
+
+    def close_box(self, s):
+        box = s.window(BOX_TITLE, timeout=self.BOX_WAIT)
+        left, top, width, height = s.geometry(box)
+        self.assertGreaterEqual(min(left, top), 0)
+        # Narrower than the screen: a box as wide as the screen has had to cut off its text.
+        self.assertLess(left + width, SCREEN[0])
+        self.assertLess(top + height, SCREEN[1])
+        s.wait_focus(box)
+        s.key("Return")
+        s.wait_gone(BOX_TITLE)
+
+    def test_a_huge_field_in_a_level(self):
+        self.s.install()
+        self.s.write("huge.lvl", huge_field_level(2_000_000))
+        w = self.start()
+        w.wait_shows("the base level", w.map, map_picture(self.sample, BASE))
+        self.s.click(*w.map_cell(2, 2))
+        cells = with_cell(BASE, 2, 2, 1)
+        w.wait_shows("sprite 1 painted", w.map, map_picture(self.sample, cells))
+
+        load(self.s, w, self.s.path("huge.lvl"))
+        self.close_box(self.s)
+        w.wait_shows("the map as it was", w.map, map_picture(self.sample, cells))
+        self.s.click(*w.map_cell(3, 2))
+        w.wait_shows("a cell painted after the box", w.map, map_picture(self.sample, with_cell(cells, 3, 2, 1)))
+
+    def test_a_huge_number_in_the_configuration(self):
+        self.s.install()
+        self.s.write("Trovik.ini", "Wall\n" + "6" * 2_000_000 + "\nSand\n66\nFirst\n41\nFont\nKorvane_Sprites.txt\n")
+        self.s.start()
+        self.close_box(self.s)
+        EditorWindow(self.s)
+
+
+def inotify_watch(paths):
+    """An inotify descriptor that records every open and read of a file in `paths`."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    fd = libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
+    if fd < 0:
+        raise OSError(ctypes.get_errno(), "inotify_init1")
+    for path in paths:
+        if libc.inotify_add_watch(fd, path.encode(), 0x20 | 0x01) < 0:  # IN_OPEN | IN_ACCESS
+            raise OSError(ctypes.get_errno(), "inotify_add_watch")
+    return fd
+
+
+def files_touched(fd):
+    """Names of the files (not folders) opened or read since the last call."""
+    names = []
+    while True:
+        try:
+            data = os.read(fd, 65536)
+        except BlockingIOError:
+            return names
+        at = 0
+        while at < len(data):
+            _, mask, _, length = struct.unpack_from("iIII", data, at)
+            name = data[at + 16 : at + 16 + length].rstrip(b"\0").decode()
+            if not mask & 0x40000000:  # IN_ISDIR: the dialog lists folders, it does not read files
+                names.append(name)
+            at += 16 + length
+
+
+class Dialogs(EditorTest):
+    """The file dialogs never read a file to show it: a file such as
+    /proc/kmsg blocks any read, and the editor with it."""
+
+    def browse(self, title, folder):
+        """Types `folder` into the dialog named `title`, shows its files, then cancels."""
+        dialog = self.s.window(title)
+        self.s.wait_focus(dialog)
+        self.s.key("ctrl+a")
+        self.s.type(folder)
+        self.s.key("Return")  # a folder typed and confirmed is opened, not chosen
+        time.sleep(2)  # the dialog fills in its files' icons and types meanwhile
+        # The first Escape may only close the completion list under the name box.
+        self.s.key("Escape")
+        try:
+            wait_for(f'"{title}" to close', lambda: not self.s.windows(title), timeout=2)
+        except AssertionError:
+            self.s.key("Escape")
+            self.s.wait_gone(title)
+
+    def test_browsing_proc_and_dev(self):
+        if os.geteuid() != 0:
+            self.skipTest("only the superuser may read /proc/kmsg")
+        w = self.start()
+        w.wait_shows("the base level", w.map, map_picture(self.sample, BASE))
+        for button, title in [(LOAD_BUTTON, LOAD_TITLE), (SAVE_BUTTON, SAVE_TITLE)]:
+            for folder in ["/proc/", "/dev/"]:
+                with self.subTest(title=title, folder=folder):
+                    w.press(button)
+                    self.browse(title, folder)
+        self.s.click(*w.map_cell(4, 4))
+        w.wait_shows("a cell painted after the dialogs", w.map, map_picture(self.sample, with_cell(BASE, 4, 4, 1)))
+
+    def test_browsing_a_folder_opens_none_of_its_files(self):
+        self.s.install()
+        odd = self.s.path("odd")
+        os.mkdir(odd)
+        for name, data in [("mystery", b"\x7fELF no name tells what this is"), ("level.lvl", b"105 : \r\n")]:
+            with open(os.path.join(odd, name), "wb") as f:
+                f.write(data)
+        os.mkfifo(os.path.join(odd, "pipe"))
+        listener = socket.socket(socket.AF_UNIX)
+        self.addCleanup(listener.close)
+        listener.bind(os.path.join(odd, "socket"))
+        w = self.start()
+        w.wait_shows("the base level", w.map, map_picture(self.sample, BASE))
+        watch = inotify_watch([odd])
+        self.addCleanup(os.close, watch)
+
+        w.press(LOAD_BUTTON)
+        self.browse(LOAD_TITLE, odd + "/")
+        self.assertEqual(files_touched(watch), [])
 
 
 class LoadMap(EditorTest):

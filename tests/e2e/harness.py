@@ -386,8 +386,8 @@ class Session:
         out = self.x("xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(title)}$", check=False)
         return [int(w) for w in out.split()]
 
-    def window(self, title):
-        found = wait_for(f'a window named "{title}"', lambda: self.windows(title))
+    def window(self, title, timeout=WAIT):
+        found = wait_for(f'a window named "{title}"', lambda: self.windows(title), timeout)
         self.test.assertEqual(len(found), 1, f'more than one window named "{title}"')
         return found[0]
 

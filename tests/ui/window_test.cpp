@@ -5,11 +5,18 @@
 #include "tests/ui/ui_test_support.h"
 #include "ui/picture_view.h"
 
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QCompleter>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -95,6 +102,8 @@ private slots:
     void aHeldEnterDoesNotConfirmTheDialogItOpened();
     void readOutsAreGreyedButLegible();
     void screenReadersNameEveryControl();
+    void aHugeFieldIsShownCutInTheBox();
+    void dialogsOpenNoFileToShowIt();
 };
 
 void WindowTest::windowSettings() {
@@ -615,6 +624,103 @@ void WindowTest::screenReadersNameEveryControl() {
         QVERIFY2(up, qPrintable(c.name));
     }
     QCOMPARE(names.size(), int(std::size(controls)));
+}
+
+// A failure quoting a field megabytes long: the box shows the message while
+// it is of sane length, and cuts a longer field in its middle.
+void WindowTest::aHugeFieldIsShownCutInTheBox() {
+    const QString tail = QStringLiteral("'' n'est pas une valeur entière valide.");
+    const QString a30(30, QLatin1Char('a'));
+    const struct {
+        int letters;
+        QString shown;
+    } cases[] = {
+        {64, QStringLiteral("''") + QString(64, QLatin1Char('a')) + tail},
+        {2'000'000, QStringLiteral("''") + a30 + QChar(0x2026) + a30 + tail},
+    };
+    for (const auto& c : cases) {
+        test::ProgramFolder folder(true);
+        QByteArray level =
+            QByteArray(c.letters, 'a') + " : " + QByteArray("105 : ").repeated(14) + "\r\n";
+        level += QByteArray("105 : ").repeated(15).append("\r\n").repeated(11);
+        folder.write(QStringLiteral("huge.lvl"), level);
+        test::ScriptedDialog openList;
+        openList.answers.push_back(folder.file(QStringLiteral("huge.lvl")).toStdU16String());
+        test::Window w(folder, &openList);
+        QVERIFY(w.show());
+        test::BoxWatcher boxes;
+        QTest::mouseClick(w->Butt_Load_Map, Qt::LeftButton);
+        QTRY_COMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes.first().text, c.shown);
+    }
+}
+
+// The dialogs show a folder's files by their kinds and names: a file is never
+// opened, so one that blocks every read (as /proc/kmsg does) cannot stall them.
+void WindowTest::dialogsOpenNoFileToShowIt() {
+    test::ProgramFolder folder(true);
+    const QString odd = folder.file(QStringLiteral("odd"));
+    QVERIFY(QDir().mkdir(odd));
+    for (const char* name : {"mystery", "level.lvl", "image.png"}) {
+        QFile file(odd + QLatin1Char('/') + QLatin1String(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\x7f"
+                   "ELF, or a level, or nothing at all");
+    }
+    QVERIFY(::mkfifo(QFile::encodeName(odd + QStringLiteral("/pipe")).constData(), 0644) == 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = QFile::encodeName(odd + QStringLiteral("/socket"));
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.constData());
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(odd).constData(), IN_OPEN | IN_ACCESS) >=
+            0);
+
+    test::Window w(folder);
+    QVERIFY(w.show());
+    bool listed = false;
+    QTimer browser;
+    browser.setInterval(10);
+    connect(&browser, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        if (!model) return;
+        if (dialog->directory().absolutePath() != odd) {
+            dialog->setDirectory(odd);
+            return;
+        }
+        // Every file listed with its icon and its type, then Cancel.
+        const QModelIndex parent = model->index(odd);
+        if (model->rowCount(parent) < 3)
+            return; // the plain files; pipes and sockets are not listed
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex entry = model->index(row, 0, parent);
+            if (model->fileIcon(entry).isNull() || model->type(entry).isEmpty()) return;
+        }
+        listed = true;
+        dialog->reject();
+    });
+    browser.start();
+    QTest::mouseClick(w->Butt_Load_Map, Qt::LeftButton);
+    browser.stop();
+    QVERIFY(listed);
+
+    QStringList opened;
+    alignas(inotify_event) char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(watch, buffer, sizeof buffer)) > 0) {
+        for (char* at = buffer; at < buffer + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (!(event->mask & IN_ISDIR)) opened << QString::fromUtf8(event->name);
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    ::close(listener);
+    QCOMPARE(opened, QStringList());
 }
 
 TROVIK_WINDOW_TEST_MAIN(WindowTest)
