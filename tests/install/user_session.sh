@@ -239,18 +239,26 @@ user_dir "$readonly_home"
 chmod 555 "$readonly_home"
 expect_fallback "a read-only home" "cannot make $readonly_home/.local/share/trovik" start HOME="$readonly_home"
 if [[ $(id -u) -eq 0 ]]; then
-    # A home mounted noexec, in a mount namespace of this test's own.
-    noexec=$scratch/home-noexec
-    user_dir "$noexec"
-    start_noexec() {
-        local as_user=(unshare --mount sh -c 'mount -t tmpfs -o noexec,mode=0777 tmpfs "$1" && shift && exec "$@"'
-                       - "$noexec" "${as_user[@]}")
-        start HOME="$noexec"
+    # Homes on a file system of their own, in a mount namespace of this
+    # test's own: one mounted noexec, one too small for the binary.
+    start_mounted() { # OPTIONS HOME
+        local as_user=(unshare --mount sh -c 'mount -t tmpfs -o "$1" tmpfs "$2" && shift 2 && exec "$@"'
+                       - "$1,mode=0777" "$2" "${as_user[@]}")
+        start HOME="$2"
     }
     if unshare --mount true 2>/dev/null; then
-        expect_fallback "a noexec home" "cannot run programs from $noexec/.local/share/trovik (is it mounted noexec?)" start_noexec
+        home=$scratch/home-noexec
+        user_dir "$home"
+        expect_fallback "a noexec home" "cannot run programs from $home/.local/share/trovik (is it mounted noexec?)" \
+            start_mounted noexec "$home"
+        home=$scratch/home-full
+        user_dir "$home"
+        binary_kb=$(du -k "$installed/trovik" | cut -f1)
+        room_kb=$(($(du -sk "$installed" | cut -f1) - binary_kb + binary_kb / 2))
+        expect_fallback "a home too full for the binary" "cannot copy the editor into $home/.local/share/trovik" \
+            start_mounted "size=${room_kb}k" "$home"
     else
-        echo "-- no mount namespace here: the noexec home was not tried"
+        echo "-- no mount namespace here: homes mounted noexec or full were not tried"
     fi
 fi
 
