@@ -43,6 +43,10 @@ mount_in() { # PATH MOUNT-ARGUMENTS...
     mount "$@" "$path"
     mounted+=("$path")
 }
+# The root is a mount point of its own, as / is on a machine: mount
+# namespaces (the user's session tries homes on file systems of their own)
+# need one.
+mount_in . --bind "$root"
 mount_in proc -t proc proc
 mount_in sys -t sysfs sys
 mount_in dev/pts --bind /dev/pts
