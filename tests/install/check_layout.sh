@@ -26,9 +26,12 @@ finish() {
 }
 
 # A missing tool is named here rather than showing as a later failure.
-needed=(file dpkg-deb lintian appstreamcli desktop-file-validate readelf gzip dash)
-for tool in "${needed[@]}"; do
-    command -v "$tool" >/dev/null || fail "this test needs the program $tool: scripts/deps.sh installs it"
+declare -A needed=([file]="cpack, to make the .deb" [dpkg-deb]="reading the .deb" [lintian]="checking the .deb"
+    [appstreamcli]="checking the AppStream data" [desktop-file-validate]="checking the desktop entry"
+    [readelf]="checking the binary" [gzip]="the manual pages" [dash]="checking the launcher")
+for tool in "${!needed[@]}"; do
+    command -v "$tool" >/dev/null ||
+        fail "this test needs the program $tool (${needed[$tool]}): scripts/deps.sh installs it"
 done
 [[ $failures -eq 0 ]] || finish
 
