@@ -107,7 +107,9 @@ stop() {
     [[ -z $editor ]] || { kill "$editor" 2>/dev/null; wait "$editor" 2>/dev/null; }
     editor=
 }
-# The binary the editor runs, as the process sees it.
+# Whether the editor runs the file $1 itself: the same file, not a path, as
+# a process in a mount namespace of its own shows another path.
+runs() { [[ /proc/$editor/exe -ef $1 ]]; }
 running() { readlink "/proc/$editor/exe"; }
 
 # Presses a button at ($1, $2) of the window until the dialog titled $3 shows,
@@ -171,7 +173,7 @@ echo "-- first start (at $SECONDS s)"
 first_start=false
 if start HOME="$home"; then
     first_start=true
-    [[ $(running) == "$folder/trovik" ]] || fail "first start: the editor runs $(running), not $folder/trovik"
+    runs "$folder/trovik" || fail "first start: the editor runs $(running), not $folder/trovik"
     [[ -s $scratch/stderr ]] && fail "first start: the launcher said: $(cat "$scratch/stderr")"
     diff -r "$installed" "$folder" >/dev/null || fail "first start: $folder differs from the installed folder"
     owner=$(stat -c %u "$folder/Trovik.ini")
@@ -203,7 +205,7 @@ if $first_start && ! $keep_installed; then
     printf 'a newer build' >>"$installed/trovik"
     echo "-- second start, after the installed binary changed (at $SECONDS s)"
     if start HOME="$home"; then
-        [[ $(running) == "$folder/trovik" ]] || fail "second start: the editor runs $(running), not $folder/trovik"
+        runs "$folder/trovik" || fail "second start: the editor runs $(running), not $folder/trovik"
         cmp -s "/proc/$editor/exe" "$installed/trovik" || fail "second start: the editor that runs is not the new binary"
         cmp -s "$folder/Trovik.ini" "$scratch/users.ini" || fail "second start: the user's Trovik.ini was overwritten"
         cmp -s "$folder/Korvane_Sprites.txt" "$installed/Korvane_Sprites.txt" ||
@@ -227,7 +229,7 @@ expect_fallback() {
     shift 2
     echo "-- $what (at $SECONDS s)"
     if "$@"; then
-        [[ $(running) == "$installed/trovik" ]] || fail "$what: the editor runs $(running), not the installed one"
+        runs "$installed/trovik" || fail "$what: the editor runs $(running), not the installed one"
         [[ $(wc -l <"$scratch/stderr") -eq 1 && $(<"$scratch/stderr") == "trovik: $reason; starting the editor installed in "* ]] ||
             fail "$what: the launcher said: $(cat "$scratch/stderr")"
     fi
