@@ -18,7 +18,7 @@ set -uo pipefail
 keep_installed=false
 [[ ${1-} != --keep-installed ]] || { keep_installed=true; shift; }
 root=$1 version=$2
-window_icon_sizes=(32 48 64 128)
+window_icon_sizes=(32 48 64)
 main_title='Korvane Diamonds'
 scratch=$(mktemp -d)
 chmod 755 "$scratch"
