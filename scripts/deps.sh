@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing trovik
-# need. Does nothing when they are all present.
+# Installs the Debian packages that building, running, testing and packaging
+# trovik need. Does nothing when they are all present. Installs as root, or
+# through sudo; without either it says what to run as root.
 set -euo pipefail
 
 packages=(
@@ -16,8 +17,9 @@ packages=(
     xvfb xauth xdotool x11-utils imagemagick python3
     # ... and what a screen reader gets, through AT-SPI on a bus of their own
     dbus-daemon at-spi2-core python3-pyatspi
-    # the package (.deb with computed dependencies) and its layout test
-    dpkg-dev desktop-file-utils
+    # the package (.deb with computed dependencies: CPack needs file) and its
+    # install test
+    dpkg-dev file desktop-file-utils appstream lintian
     # scripts/measure_startup.sh
     libx11-dev libxdamage-dev pkg-config
     # the fuzz targets (libFuzzer comes with clang's runtime libraries)
@@ -35,8 +37,14 @@ for package in "${packages[@]}"; do
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
-echo "Installing: ${missing[*]}"
 sudo=()
-[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+if [[ $(id -u) -ne 0 ]]; then
+    if ! command -v sudo >/dev/null; then
+        echo "scripts/deps.sh: packages are missing; as root, run: apt-get install ${missing[*]}" >&2
+        exit 1
+    fi
+    sudo=(sudo)
+fi
+echo "Installing: ${missing[*]}"
 "${sudo[@]}" apt-get update
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"

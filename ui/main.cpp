@@ -1,6 +1,7 @@
 #include "core/editor_state.h"
 #include "core/text_file.h"
 #include "ui/application.h"
+#include "ui/desktop_identity.h"
 #include "ui/main_window.h"
 
 #include <csignal>
@@ -9,6 +10,7 @@ int main(int argc, char* argv[]) {
     // A write past a file-size limit must fail like any write error, not end the program.
     std::signal(SIGXFSZ, SIG_IGN);
     trovik::ui::EditorApplication application(argc, argv);
+    trovik::ui::SetDesktopIdentity();
     static trovik::EditorState state;
     trovik::ui::MainWindow window(state, trovik::RunningProgramFile());
     window.show();
