@@ -61,8 +61,10 @@ void TakeOwnerAndMode(int fresh, const struct stat& old) noexcept {
     if (::fstat(fresh, &info) != 0) return;
     // Only the superuser may give a file away, and a group only to its members;
     // where the system refuses, the comparison finds the difference.
-    if (info.st_uid != old.st_uid || info.st_gid != old.st_gid)
-        (void)::fchown(fresh, old.st_uid, old.st_gid);
+    if ((info.st_uid != old.st_uid || info.st_gid != old.st_gid) &&
+        ::fchown(fresh, old.st_uid, old.st_gid) != 0) {
+        // Kept as it is: the comparison then finds the difference.
+    }
     // After the owner, since a change of owner clears the set-id bits.
     (void)::fchmod(fresh, old.st_mode & 07777);
 }

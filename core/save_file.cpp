@@ -64,7 +64,7 @@ int ReadAll(int fd, off_t size, std::string& bytes) {
 // Best effort: the failure that called for it is what gets reported.
 void PutBack(int fd, const std::string& old) {
     if (WriteAllAt(fd, old) != 0) return;
-    (void)::ftruncate(fd, static_cast<off_t>(old.size()));
+    if (::ftruncate(fd, static_cast<off_t>(old.size())) != 0) return;
     (void)::fsync(fd);
 }
 

@@ -178,7 +178,9 @@ TEST(SaveFileKeepsTheFile, AFailedSaveLeavesTheOldBytes) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
         folder.write("level.txt", kOld);
-        if (c.inPlace) ::link(folder.file("level.txt").c_str(), folder.file("copy.txt").c_str());
+        if (c.inPlace) {
+            ASSERT_EQ(::link(folder.file("level.txt").c_str(), folder.file("copy.txt").c_str()), 0);
+        }
         const auto names = folder.names();
 
         EXPECT_EQ(FailureInChild(c.fault, [&] { Save(folder.file("level.txt"), c.bytes); }),
@@ -343,8 +345,9 @@ TEST(SaveFileLeavesNothingBehind, AKillAtAnyStepAndTheNextSave) {
         TempFolder folder;
         folder.write("mine.txt", "the user's\n");
         if (c.target != New) folder.write("level.txt", kOld);
-        if (c.target == Linked)
-            ::link(folder.file("level.txt").c_str(), folder.file("copy.txt").c_str());
+        if (c.target == Linked) {
+            ASSERT_EQ(::link(folder.file("level.txt").c_str(), folder.file("copy.txt").c_str()), 0);
+        }
         const auto names = folder.names();
 
         EXPECT_EQ(FailureInChild(

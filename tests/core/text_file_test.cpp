@@ -301,8 +301,8 @@ TEST(TextFileWriting, FailsWithTheMessageOfEachCause) {
     TempFolder folder;
     ::mkdir(folder.file("sub").c_str(), 0755);
     ::mkfifo(folder.file("pipe").c_str(), 0644);
-    ::symlink("loop2", folder.file("loop1").c_str());
-    ::symlink("loop1", folder.file("loop2").c_str());
+    ASSERT_EQ(::symlink("loop2", folder.file("loop1").c_str()), 0);
+    ASSERT_EQ(::symlink("loop1", folder.file("loop2").c_str()), 0);
     const struct {
         const char* name;
         Text path;
