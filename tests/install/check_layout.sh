@@ -94,6 +94,19 @@ check_prefix() {
         dash -n "$launcher" || fail "$what: dash cannot read the launcher"
     fi
 
+    # The level tool finds the installed program folder by itself, from an
+    # empty environment and a home that holds no folder of the user's own.
+    local tool=$prefix/bin/trovik-level picture=$scratch/$what-level.png
+    if [[ ! -f $tool || ! -x $tool ]]; then
+        fail "$what: no executable $tool"
+    else
+        "$here/check_hardening.sh" "$tool" >/dev/null || fail "$what: trovik-level is not hardened"
+        [[ $("$tool" --version) == "trovik-level $version" ]] || fail "$what: trovik-level --version does not say $version"
+        env -i HOME="$scratch/no-home" "$tool" render "$folder/levels/01_first_steps.lvl" -o "$picture" ||
+            fail "$what: trovik-level could not render a sample level without --folder"
+        [[ -f $picture && $(png_size "$picture") == "480 384" ]] || fail "$what: trovik-level's picture is not 480 x 384"
+    fi
+
     # Every command has its manual page.
     local command page
     for command in "$prefix"/bin/*; do
@@ -174,7 +187,7 @@ deb=${debs[0]}
 echo "-- package: $(basename "$deb")"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "   Depends: $depends"
-for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins; do
+for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins zlib1g libexpat1; do
     [[ ", $depends," == *", $needed "* || ", $depends," == *", $needed,"* ]] ||
         fail "package: Depends lacks $needed"
 done

@@ -10,8 +10,9 @@
 # folder from the installed one and runs the editor from there, with the
 # program's icon; that Load Map of a sample level and a Save Map under a bare
 # name work there; after the installed binary changed, that the next start
-# runs the new binary and keeps the user's files; and that without a usable
-# folder of their own the installed editor starts, with a one-line reason.
+# runs the new binary and keeps the user's files; that the level tool reads
+# the user's folder by itself; and that without a usable folder of their own
+# the installed editor starts, with a one-line reason.
 # --keep-installed leaves out the changed binary, for an installed system that
 # must stay as it is.
 set -uo pipefail
@@ -221,6 +222,19 @@ fi
 ls -A "$folder" 2>/dev/null | grep -F '.new.' && fail "the launcher left temporary files in $folder"
 leftovers=$(cd "$home" && find . -mindepth 1 ! -path './.local' ! -path './.local/share' ! -path './.local/share/trovik*')
 [[ -z $leftovers ]] || fail "the home holds more than the program folder: $leftovers"
+
+# The level tool finds the user's folder by itself: a first sprite number of
+# the user's own shows in the map it exports.
+if $first_start && [[ -x $root/bin/trovik-level ]]; then
+    echo "-- trovik-level with the user's folder (at $SECONDS s)"
+    "${as_user[@]}" sed -i '6s/.*/7/' "$folder/Trovik.ini"
+    exported=$scratch/exported
+    user_dir "$exported"
+    "${as_user[@]}" env -i HOME="$home" "$root/bin/trovik-level" export "$folder/levels/01_first_steps.lvl" \
+        -o "$exported/first.tmx" 2>"$scratch/stderr" || fail "trovik-level export failed: $(cat "$scratch/stderr")"
+    grep -q '<property name="first sprite number" type="int" value="7"' "$exported/first.tmx" ||
+        fail "trovik-level did not read the user's Trovik.ini"
+fi
 
 # Without a folder of the user's own, the installed editor starts, and the
 # launcher says why in one line.
