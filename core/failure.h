@@ -39,8 +39,16 @@ Failure InvalidNameFailure(const Text& path);
 // its last character has a code above that of ".".
 Text MessageBoxText(const Text& message);
 
+// The message as the error box can show it at once and on any screen. A
+// message of at most 400 characters whose quoted text (between its first and
+// its last "''") has at most 64 comes back as it is. Otherwise the quoted
+// text is cut in its middle, keeping 30 characters on each side of an
+// ellipsis ("…"); where that is not enough, the whole message is cut so.
+Text ShortenForBox(const Text& message);
+
 // The error box's caption: the program file's name up to its first ".", its
-// first letter as it stands and the rest in lower case.
+// first letter as it stands and the rest in lower case (Unicode simple case
+// mapping: "TROVÏK" gives "Trovïk").
 Text MessageBoxCaption(const Text& programFile);
 
 } // namespace trovik

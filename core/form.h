@@ -14,6 +14,17 @@
 
 namespace trovik {
 
+// Where the level reader stands: the row and column of the field it is on,
+// that field's text, and whether its line ran out of ":" before it. Row 0 is
+// before the first line; column 0 is while a line is read. A failed read
+// leaves it on the failing field, so a tool can say where a file went wrong.
+struct LevelReadPlace {
+    std::int32_t row = 0;
+    std::int32_t column = 0;
+    Text field;
+    bool lineEnded = false;
+};
+
 class TForm1 {
 public:
     // `programFile` is the full path of the running program file; the editor
@@ -78,6 +89,7 @@ public:
     void Save_Level();
     void Open_Map_Level();
     Text Delete_Zero(const Text& Inp_Str) const;
+    LevelReadPlace Read_Place; // kept by Open_Map_Level; the editor never reads it
     void Butt_Load_MapClick();
     void Butt_Save_MapClick();
 

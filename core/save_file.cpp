@@ -1,12 +1,10 @@
 #include "core/save_file.h"
 
 #include "core/failure.h"
-#include "core/file_paths.h"
+#include "core/file_likeness.h"
 
 #include <cerrno>
-#include <climits>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,30 +13,69 @@ namespace trovik {
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
+// Writing in place keeps the old bytes in memory to put them back. A level,
+// a font or a picture is far smaller; a larger file is refused untouched.
+constexpr off_t kMaxInPlaceSize = 64 * 1024 * 1024;
 
-// Follows symbolic links to the file they name, even one that does not exist
-// yet, so that a save writes through a link instead of replacing it. Empty
-// when the links go round in a loop.
-std::string LinkTarget(std::string path) {
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-        std::string link(PATH_MAX, '\0');
-        const ssize_t got = ::readlink(path.c_str(), link.data(), link.size());
-        if (got < 0) return path;
-        link.resize(static_cast<std::size_t>(got));
-        path = link.starts_with('/') ? link : FolderOf(path) + "/" + link;
+int WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
+        if (wrote < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(wrote));
     }
-    return {};
+    return 0;
 }
 
-std::string RandomSuffix() {
-    static std::mt19937_64 generator{std::random_device{}()};
-    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string suffix;
-    for (int i = 0; i < 10; ++i)
-        suffix += kDigits[generator() % 36];
-    return suffix;
+int WriteAllAt(int fd, std::string_view bytes) {
+    off_t at = 0;
+    while (!bytes.empty()) {
+        const ssize_t wrote = ::pwrite(fd, bytes.data(), bytes.size(), at);
+        if (wrote < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(wrote));
+        at += wrote;
+    }
+    return 0;
+}
+
+// The first `size` bytes of the file, fewer if it ends sooner.
+int ReadAll(int fd, off_t size, std::string& bytes) {
+    bytes.assign(static_cast<std::size_t>(size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got =
+            ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+    return 0;
+}
+
+// Best effort: the failure that called for it is what gets reported.
+void PutBack(int fd, const std::string& old) {
+    if (WriteAllAt(fd, old) != 0) return;
+    if (::ftruncate(fd, static_cast<off_t>(old.size())) != 0) return;
+    (void)::fsync(fd);
+}
+
+// Makes a new name in `folder` durable. A folder the saver may not read cannot
+// be opened to be synced, and one whose sync failed may still be written out
+// with the rest of its file system: syncfs then does it, through the file.
+int SyncFolder(int folder, int file) {
+    const UniqueFd readable(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (readable && ::fsync(readable.get()) == 0) return 0;
+    if (::syncfs(file) == 0) return 0;
+    return errno;
 }
 
 } // namespace
@@ -48,90 +85,121 @@ SaveFile::~SaveFile() {
 }
 
 void SaveFile::abandon() noexcept {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
-    tempPath_.clear();
+    if (temp_) temp_.discard(target_.folder.get());
+    file_.reset();
+    target_ = SaveTarget{};
     out_.clear();
+    mode_ = Mode::Closed;
 }
 
 void SaveFile::fail(int error) const {
-    throw FileFailureAt(error, targetPath_, shownPath_);
+    throw FileFailure(error, shownPath_);
 }
 
 void SaveFile::open(const std::string& nativePath, const Text& shownPath) {
     abandon();
     shownPath_ = shownPath;
-    targetPath_ = LinkTarget(nativePath);
-    if (targetPath_.empty()) {
-        targetPath_ = nativePath;
-        fail(ELOOP);
+    if (const int error = FindSaveTarget(nativePath, target_); error != 0) fail(error);
+    const int folder = target_.folder.get();
+    // Only a plain file is saved over: a device or a pipe would become a file.
+    if (target_.exists && !S_ISREG(target_.info.st_mode)) fail(EACCES);
+    RemoveStaleTemps(folder);
+
+    if (!target_.exists) {
+        if (const int error = temp_.create(folder); error != 0) fail(error);
+        mode_ = Mode::Create;
+        return;
     }
 
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    bool readable = true;
+    file_.reset(::openat(folder, target_.name.c_str(), O_RDWR | kFlags));
+    if (!file_ && errno == EACCES) {
+        readable = false;
+        file_.reset(::openat(folder, target_.name.c_str(), O_WRONLY | kFlags));
+    }
+    // A link put in the file's place since it was looked at is not followed.
+    if (!file_) fail(errno == ELOOP ? EACCES : errno);
     struct stat info {};
-    const bool replacing = ::stat(targetPath_.c_str(), &info) == 0;
-    if (replacing) {
-        if (S_ISDIR(info.st_mode)) fail(EISDIR);
-        // Only a plain file is replaced: a device or a pipe would become a file.
-        if (!S_ISREG(info.st_mode)) fail(EACCES);
-        if (::access(targetPath_.c_str(), W_OK) != 0) fail(errno);
-    }
+    if (::fstat(file_.get(), &info) != 0) fail(errno);
+    if (!S_ISREG(info.st_mode) || info.st_ino != target_.info.st_ino ||
+        info.st_dev != target_.info.st_dev)
+        fail(EACCES);
 
-    // A new name beside the target; O_EXCL never follows a link planted there,
-    // and the system applies the user's file-creation mask.
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        const std::string temp = FolderOf(targetPath_) + "/.trovik-save-" + RandomSuffix();
-        fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ >= 0)
-            tempPath_ = temp;
-        else if (errno != EEXIST)
-            fail(errno);
-    }
-    if (fd_ < 0) fail(EEXIST);
-    if (replacing) {
-        // Keep the replaced file's owner where the system allows it, and its permissions.
-        if (::fchown(fd_, info.st_uid, info.st_gid) != 0) {
-            // Only the superuser may give a file away; the saver then owns it.
+    // A file of the saver's own is replaced when the new one can be made the same.
+    if (info.st_uid == ::geteuid() && temp_.create(folder) == 0) {
+        TakeOwnerAndMode(temp_.fd(), info);
+        if (SameButForBytes(file_.get(), temp_.fd())) {
+            mode_ = Mode::Replace;
+            return;
         }
-        if (::fchmod(fd_, info.st_mode & 07777) != 0) fail(errno);
+        temp_.discard(folder);
     }
-    out_.clear();
+    // Writing in place must be able to put the old bytes back.
+    if (!readable) fail(EACCES);
+    mode_ = Mode::InPlace;
 }
 
 void SaveFile::write(std::string_view bytes) {
-    if (fd_ < 0) fail(EBADF);
+    if (mode_ == Mode::Closed) fail(EBADF);
     out_ += bytes;
-    if (out_.size() >= kBufferSize) flush();
+    // In place, nothing may change before commit(): the bytes wait in memory.
+    if (mode_ != Mode::InPlace && out_.size() >= kBufferSize) flush();
 }
 
 void SaveFile::flush() {
-    std::size_t done = 0;
-    while (done < out_.size()) {
-        const ssize_t wrote = ::write(fd_, out_.data() + done, out_.size() - done);
-        if (wrote < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
+    const int error = WriteAll(temp_.fd(), out_);
     out_.clear();
+    if (error != 0) fail(error);
 }
 
 void SaveFile::commit() {
-    if (fd_ < 0) fail(EBADF);
+    if (mode_ == Mode::Closed) fail(EBADF);
+    try {
+        if (mode_ == Mode::InPlace)
+            commitInPlace();
+        else
+            commitByRename();
+    } catch (...) {
+        abandon();
+        throw;
+    }
+    temp_.close();
+    abandon();
+}
+
+void SaveFile::commitByRename() {
     flush();
-    if (::fsync(fd_) != 0) fail(errno);
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) fail(errno);
-    if (::rename(tempPath_.c_str(), targetPath_.c_str()) != 0) fail(errno);
-    tempPath_.clear();
-    // Make the rename itself durable; a folder that cannot be synced loses nothing already
-    // written.
-    const int folder = ::open(FolderOf(targetPath_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
+    if (::fsync(temp_.fd()) != 0) fail(errno);
+    const int folder = target_.folder.get();
+    if (const int error = temp_.placeAs(folder, target_.name, mode_ == Mode::Replace); error != 0)
+        fail(error);
+    // The file holds the new bytes from here on; a failure now says that they
+    // may not survive a power cut.
+    if (const int error = SyncFolder(folder, temp_.fd()); error != 0) fail(error);
+}
+
+void SaveFile::commitInPlace() {
+    const int fd = file_.get();
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) fail(errno);
+    if (info.st_size > kMaxInPlaceSize) fail(EFBIG);
+    std::string old;
+    if (const int error = ReadAll(fd, info.st_size, old); error != 0) fail(error);
+
+    // Room for the new bytes first, so that a full disk fails before anything changes.
+    if (!out_.empty() &&
+        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(out_.size())) != 0 &&
+        (errno == ENOSPC || errno == EDQUOT))
+        fail(errno);
+    int error = WriteAllAt(fd, out_);
+    if (error == 0 && out_.size() < old.size() &&
+        ::ftruncate(fd, static_cast<off_t>(out_.size())) != 0)
+        error = errno;
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (error != 0) {
+        PutBack(fd, old);
+        fail(error);
     }
 }
 

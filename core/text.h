@@ -47,6 +47,19 @@ inline std::int32_t WrapSub(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
 
+// The Unicode simple lower-case mapping (the one-to-one mapping of
+// UnicodeData.txt, without the special casings), of one character and of every
+// character of a text. In a text a surrogate pair maps as the one character it
+// stands for; a lone surrogate stays as it is.
+char32_t LowerCase(char32_t c);
+Text LowerCase(const Text& text);
+// The Unicode version that mapping comes from, such as "15.0.0".
+std::string_view LowerCaseUnicodeVersion();
+
+// How many 16-bit units the text's first character takes: 2 for a surrogate
+// pair, 0 for an empty text, otherwise 1.
+std::size_t FirstCharacterLength(const Text& text);
+
 // UTF-8 bytes to 16-bit text. Each byte that does not start a valid sequence
 // becomes one U+FFFD, so the number of characters never exceeds the number of bytes.
 Text FromUtf8(std::string_view bytes);

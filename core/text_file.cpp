@@ -21,6 +21,8 @@ constexpr std::size_t kBufferSize = 16 * 1024;
 // larger one, or an endless one such as some files under /proc, is refused
 // rather than read into memory.
 constexpr std::size_t kMaxReadSize = 64 * 1024 * 1024;
+// Some editors (Windows Notepad among them) start a UTF-8 file with this mark.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 } // namespace
 
@@ -66,6 +68,7 @@ void TextFile::openForReading() {
 
 bool TextFile::fill() {
     if (atEnd_) return false;
+    const bool fileStart = readSoFar_ == 0;
     in_.resize(kBufferSize);
     ssize_t got = 0;
     do {
@@ -77,6 +80,11 @@ bool TextFile::fill() {
     readSoFar_ += static_cast<std::size_t>(got);
     if (readSoFar_ > kMaxReadSize) fail(EFBIG);
     if (got == 0) atEnd_ = true;
+    // A byte-order mark at the very start is no text; anywhere else it is.
+    if (fileStart && in_.starts_with(kByteOrderMark)) {
+        inPos_ = kByteOrderMark.size();
+        if (inPos_ == in_.size()) return fill();
+    }
     return got > 0;
 }
 

@@ -4,8 +4,9 @@
 // writing, read or write whole lines, close.
 //
 // Reading: bytes are UTF-8, decoded line by line (an invalid byte becomes one
-// U+FFFD). A line ends at LF, CR LF or a byte 26; any other CR is dropped.
-// Reads past the end give empty lines.
+// U+FFFD). A UTF-8 byte-order mark at the very start of the file is skipped.
+// A line ends at LF, CR LF or a byte 26; any other CR is dropped. Reads past
+// the end give empty lines.
 //
 // Writing: lines are UTF-8 and end with CR LF. They reach the file through
 // SaveFile (core/save_file.h) when close() commits them, so a failed write

@@ -14,7 +14,7 @@ build=$(cd "$1" && pwd)
 seconds=$2
 shift 2
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(config font level text)
+[[ ${#targets[@]} -gt 0 ]] || targets=(config font level save text tmx)
 
 # Saving a level syncs the file to disk; a memory-backed folder keeps that cheap.
 if [[ -z ${TMPDIR:-} && -d /dev/shm && -w /dev/shm ]]; then

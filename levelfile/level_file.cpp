@@ -36,18 +36,23 @@ void TForm1::Save_Level() {
 // Reads into a scratch map and keeps it only when every field converted, so a
 // bad file leaves the map, and the picture that shows it, as they were.
 void TForm1::Open_Map_Level() {
+    Read_Place = {};
     const std::int32_t first = StrToInt(Edit_First_Sprite_Number.text());
     TextFile file;
     file.assign(S.Map_File);
     file.openForReading();
     LevelMap loaded = S.Level_Map;
     for (std::int32_t row = 1; row <= S.Map_Height; ++row) {
+        Read_Place.row = row;
+        Read_Place.column = 0;
         const Text line = file.readLine();
         std::int64_t position = 1;
         for (std::int32_t column = 1; column <= S.Map_Width; ++column) {
             const std::int64_t colon = PosFrom(u":", line, position);
-            const Text field = trovik::Mid(line, position, colon - position);
-            loaded.at(row, column) = SpriteNumber(Field_Value(field), first);
+            Read_Place.column = column;
+            Read_Place.field = trovik::Mid(line, position, colon - position);
+            Read_Place.lineEnded = colon == 0;
+            loaded.at(row, column) = SpriteNumber(Field_Value(Read_Place.field), first);
             position = colon + 1;
         }
     }

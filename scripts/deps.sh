@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing trovik
-# need. Does nothing when they are all present.
+# Installs the Debian packages that building, running, testing and packaging
+# trovik need. Does nothing when they are all present. Installs as root, or
+# through sudo; without either it says what to run as root.
 set -euo pipefail
 
 packages=(
@@ -8,14 +9,25 @@ packages=(
     cmake make g++ qt6-base-dev libgtest-dev libbenchmark-dev
     # a font for the window's texts
     fonts-dejavu-core
+    # the lower-case table test compares with the Unicode data
+    unicode-data
+    # access lists on files, for the saving tests
+    acl
     # the end-to-end tests in a real X server
     xvfb xauth xdotool x11-utils imagemagick python3
-    # the package (.deb with computed dependencies) and its layout test
-    dpkg-dev desktop-file-utils
+    # ... and what a screen reader gets, through AT-SPI on a bus of their own
+    dbus-daemon at-spi2-core python3-pyatspi
+    # the package (.deb with computed dependencies: CPack needs file) and its
+    # install test
+    dpkg-dev file desktop-file-utils appstream lintian
     # scripts/measure_startup.sh
     libx11-dev libxdamage-dev pkg-config
     # the fuzz targets (libFuzzer comes with clang's runtime libraries)
     clang libclang-rt-14-dev
+    # trovik-level: PNG through zlib, TMX through expat; Tiled (tmxrasterizer,
+    # tiled --export-map) is the independent client of its tests; man checks
+    # its manual page
+    zlib1g-dev libexpat1-dev tiled man-db
 )
 
 missing=()
@@ -25,8 +37,14 @@ for package in "${packages[@]}"; do
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
-echo "Installing: ${missing[*]}"
 sudo=()
-[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+if [[ $(id -u) -ne 0 ]]; then
+    if ! command -v sudo >/dev/null; then
+        echo "scripts/deps.sh: packages are missing; as root, run: apt-get install ${missing[*]}" >&2
+        exit 1
+    fi
+    sudo=(sudo)
+fi
+echo "Installing: ${missing[*]}"
 "${sudo[@]}" apt-get update
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"

@@ -12,6 +12,8 @@ QtFileDialog::~QtFileDialog() {
 bool QtFileDialog::Execute() {
     if (!dialog_) {
         dialog_ = new QFileDialog(parent_);
+        icons_ = std::make_unique<FileKindIconProvider>();
+        dialog_->setIconProvider(icons_.get());
         dialog_->setAcceptMode(mode_);
         dialog_->setFileMode(QFileDialog::AnyFile);
         dialog_->setOption(QFileDialog::DontUseNativeDialog);

@@ -5,9 +5,12 @@
 // extension, no question before a file is replaced, and any typed name accepted.
 
 #include "core/controls.h"
+#include "ui/file_kind_icons.h"
 
 #include <QFileDialog>
 #include <QPointer>
+
+#include <memory>
 
 namespace trovik::ui {
 
@@ -24,6 +27,8 @@ public:
 private:
     QWidget* parent_;
     QFileDialog::AcceptMode mode_;
+    // Never reads a file, so that browsing /proc or /dev cannot block; made with the dialog.
+    std::unique_ptr<FileKindIconProvider> icons_;
     QPointer<QFileDialog> dialog_; // kept, so that it remembers its last use
 };
 

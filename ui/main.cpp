@@ -1,15 +1,16 @@
 #include "core/editor_state.h"
 #include "core/text_file.h"
+#include "ui/application.h"
+#include "ui/desktop_identity.h"
 #include "ui/main_window.h"
-
-#include <QApplication>
 
 #include <csignal>
 
 int main(int argc, char* argv[]) {
     // A write past a file-size limit must fail like any write error, not end the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    QApplication application(argc, argv);
+    trovik::ui::EditorApplication application(argc, argv);
+    trovik::ui::SetDesktopIdentity();
     // Constant-initialized: the state starts zero without a byte of it written,
     // so the sprite store takes memory only where a font fills it.
     static constinit trovik::EditorState state;

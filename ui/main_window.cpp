@@ -2,26 +2,75 @@
 
 #include "core/failure.h"
 #include "ui/file_dialog.h"
+#include "ui/held_enter.h"
+#include "ui/legible_grey.h"
 #include "ui/picture_view.h"
+#include "ui/window_placement.h"
 
-#include <QCoreApplication>
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QWindow>
 
 namespace trovik::ui {
 
 namespace {
 
+// The window's outer top-left corner on the screen, as designed.
+constexpr QPoint kDesignedCorner(180, 131);
+
+// The contrast of the read-outs' greyed text with their background, set well
+// above the 4.5 : 1 that legible text needs: the toolkit smooths the glyphs,
+// and the thin round 0 of an 11-pixel font draws no pixel in the full colour.
+constexpr double kReadOutContrast = 5.5;
+
+// A screen reader presents the editor's window as a window; a bare top-level
+// widget would read as a filler.
+QAccessibleInterface* AccessibleWindow(const QString&, QObject* object) {
+    if (auto* window = dynamic_cast<MainWindow*>(object))
+        return new QAccessibleWidget(window, QAccessible::Window);
+    return nullptr;
+}
+
+// What a screen reader says of a control.
+void Describe(QWidget* control, const char* name, const char* description) {
+    control->setAccessibleName(QString::fromUtf8(name));
+    control->setAccessibleDescription(QString::fromUtf8(description));
+}
+
 QString ToQString(const Text& text) {
     return QString::fromStdU16String(text);
 }
 
+// A command button that Return and keypad Enter press as Space does. Space
+// clicks when it is released, as the toolkit's buttons do; Enter clicks as it
+// goes down, as Enter presses a focused button on the desktop the editor
+// comes from. A held key's repeats never get here (see HeldEnterFilter).
+// With Shift, Ctrl or Alt held, Enter is not the button's.
+class CommandButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
+
 QPushButton* AddButton(QWidget* parent, const char* caption, int left, int top) {
-    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+    auto* button = new CommandButton(QString::fromLatin1(caption), parent);
     button->setGeometry(left, top, 120, 21);
     return button;
 }
@@ -56,6 +105,7 @@ MainWindow::MainWindow(EditorState& state, Text programFile, FileDialog* openLis
         saveMap = ownSaveMap_.get();
     }
     form_ = std::make_unique<TForm1>(state, std::move(programFile), *openList, *saveMap);
+    qApp->installEventFilter(new HeldEnterFilter(this));
 
     buildControls();
     bindEvents();
@@ -67,7 +117,7 @@ MainWindow::~MainWindow() = default;
 void MainWindow::buildControls() {
     setWindowTitle(QStringLiteral("Korvane Diamonds"));
     setFixedSize(514, 705);
-    move(180, 131);
+    move(kDesignedCorner);
     QPalette colours = palette();
     colours.setColor(QPalette::Window, colours.color(QPalette::Button));
     setPalette(colours);
@@ -100,6 +150,18 @@ void MainWindow::buildControls() {
     addField(&MainWindow::Edit_Sand_Spr_Num, f.Edit_Sand_Spr_Num, 111, 162, 51, true);
     addField(&MainWindow::Edit_Wall_Spr_Num, f.Edit_Wall_Spr_Num, 111, 135, 51, true);
 
+    static const bool accessible = (QAccessible::installFactory(AccessibleWindow), true);
+    (void)accessible;
+    setAccessibleDescription(
+        QStringLiteral("Level editor: paint sprites from the sheet into the map"));
+    Describe(Img_Out, "Map",
+             "The level map, 15 by 12 cells: click or drag to paint the current sprite");
+    Describe(Img_Input, "Sprite sheet", "Click a sprite to make it the current sprite");
+    Describe(Img_Mini, "Current sprite", "The current sprite, as painting puts it into the map");
+    Describe(Butt_Save_Map, "Save Map", "Writes the map to a level file");
+    Describe(Butt_Load_Map, "Load Map", "Reads a level file into the map");
+    Describe(Button1, "Base Level", "Resets the map to a wall border around sand");
+
     // The read-outs are disabled and the number fields hidden, so only the
     // buttons take the focus, in this order.
     setTabOrder(Butt_Save_Map, Butt_Load_Map);
@@ -114,17 +176,35 @@ void MainWindow::addField(QLineEdit* MainWindow::*control, EditField& field, int
 
 void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!pendingFields_.empty() && windowHandle()) windowHandle()->installEventFilter(this);
+    if (!pendingFields_.empty() && windowHandle()) {
+        placeOnScreen();
+        windowHandle()->installEventFilter(this);
+    }
 }
 
 // The fields are made when the window is first exposed: it is mapped by then,
-// and the paint that follows shows them with everything else.
+// and the paint that follows shows them with everything else. The window
+// manager has framed the window by then too, so its placement is checked
+// again with the frame's real size.
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Expose && watched == windowHandle()) {
         watched->removeEventFilter(this);
+        placeOnScreen();
         makeFields();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// At the designed corner when the window fits the available area of the
+// screen there, otherwise moved just enough to fit (see FitToArea).
+void MainWindow::placeOnScreen() {
+    QScreen* screen = QGuiApplication::screenAt(kDesignedCorner);
+    if (!screen) screen = this->screen();
+    if (!screen) return;
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize outer = size().grownBy(frame);
+    const QPoint corner = FitToArea(kDesignedCorner, outer, screen->availableGeometry());
+    if (corner != pos()) move(corner);
 }
 
 void MainWindow::makeFields() {
@@ -135,6 +215,13 @@ void MainWindow::makeFields() {
         edit->setReadOnly(true);
         if (!pending.hidden) {
             edit->setEnabled(false);
+            // Greyed as the toolkit greys a disabled field, in a grey that can be read.
+            QPalette colours = edit->palette();
+            colours.setColor(QPalette::Disabled, QPalette::Text,
+                             LegibleGrey(colours.color(QPalette::Active, QPalette::Text),
+                                         colours.color(QPalette::Disabled, QPalette::Base),
+                                         kReadOutContrast));
+            edit->setPalette(colours);
             edit->show();
         }
         // What showing a new child of a visible window posts (its polish, an
@@ -145,6 +232,14 @@ void MainWindow::makeFields() {
         this->*pending.control = edit;
     }
     pendingFields_.clear();
+    Describe(Edit_OutX, "Map column", "Column of the map cell under the pointer, counted from 0");
+    Describe(Edit_OutY, "Map row", "Row of the map cell under the pointer, counted from 0");
+    Describe(Edit_InX, "Sheet column",
+             "Column of the sprite sheet cell under the pointer, counted from 0");
+    Describe(Edit_InY, "Sheet row",
+             "Row of the sprite sheet cell under the pointer, counted from 0");
+    Describe(Edit_ActSpr, "Current sprite number",
+             "The current sprite's number, as level files write it");
 }
 
 void MainWindow::bindEvents() {
@@ -176,7 +271,7 @@ void MainWindow::run(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const Failure& error) {
-        failure = error.message();
+        failure = ShortenForBox(error.message()); // never a copy of a line megabytes long
         failed = true;
     } catch (const std::exception& error) {
         failure = FromUtf8(error.what());
@@ -201,7 +296,7 @@ void MainWindow::showChanges() {
 void MainWindow::showFailure(const Text& message) {
     // Before the window is shown (during start-up) the box stands on its own.
     QMessageBox box(QMessageBox::Critical, ToQString(MessageBoxCaption(form_->programFile())),
-                    ToQString(MessageBoxText(message)), QMessageBox::Ok,
+                    ToQString(MessageBoxText(ShortenForBox(message))), QMessageBox::Ok,
                     isVisible() ? this : nullptr);
     box.exec();
 }

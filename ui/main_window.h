@@ -86,6 +86,7 @@ private:
     void addField(QLineEdit* MainWindow::*control, EditField& field, int left, int top, int width,
                   bool hidden);
     void makeFields();
+    void placeOnScreen();
     // Runs one handler: a failure goes to the error box; afterwards the window
     // shows what the handler changed.
     void run(const std::function<void()>& handler);

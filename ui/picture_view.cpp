@@ -1,5 +1,7 @@
 #include "ui/picture_view.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -11,6 +13,13 @@
 namespace trovik::ui {
 
 namespace {
+
+// A screen reader presents an image as a picture, not as a bare widget.
+QAccessibleInterface* AccessiblePicture(const QString&, QObject* object) {
+    if (auto* view = dynamic_cast<PictureView*>(object))
+        return new QAccessibleWidget(view, QAccessible::Graphic);
+    return nullptr;
+}
 
 std::optional<MouseButton> ToButton(Qt::MouseButton button) {
     switch (button) {
@@ -44,6 +53,8 @@ int PixelY(const QMouseEvent* event) {
 } // namespace
 
 PictureView::PictureView(Picture& picture, QWidget* parent) : QWidget(parent), picture_(picture) {
+    static const bool accessible = (QAccessible::installFactory(AccessiblePicture), true);
+    (void)accessible;
     setFixedSize(picture.width(), picture.height());
     setMouseTracking(true);
     setAttribute(Qt::WA_StaticContents);

@@ -22,6 +22,42 @@ TEST(ErrorBox, AppendsAFullStopOnlyAfterACharacterAboveTheDot) {
     for (const auto& [message, shown] : cases) EXPECT_EQ(MessageBoxText(message), shown);
 }
 
+// The box shows a message exactly while it is of sane length; a longer quoted
+// text loses its middle, so that the box comes at once and fits the screen.
+TEST(ErrorBox, ALongQuotedTextIsCutInItsMiddle) {
+    const Text tail = u"'' n'est pas une valeur entière valide";
+    const auto quoted = [&](const Text& text) { return u"''" + text + tail; };
+    const Text a30(30, u'a');
+    const Text z30(30, u'z');
+    const Text path = u"Nom de fichier incorrect - /" + Text(258, u'p');
+    const Text smile = u"\U0001F600"; // two code units
+    const struct {
+        const char* name;
+        Text message;
+        Text shown;
+    } cases[] = {
+        {"short", quoted(u"65 "), quoted(u"65 ")},
+        {"empty quote", quoted(u""), quoted(u"")},
+        {"64 characters", quoted(Text(64, u'x')), quoted(Text(64, u'x'))},
+        {"65 characters", quoted(a30 + Text(5, u'm') + z30), quoted(a30 + u"…" + z30)},
+        {"ten million characters", quoted(a30 + Text(10'000'000, u'm') + z30),
+         quoted(a30 + u"…" + z30)},
+        {"apostrophes inside", quoted(u"''" + Text(28, u'a') + Text(100, u'm') + z30),
+         quoted(u"''" + Text(28, u'a') + u"…" + z30)},
+        {"a character of two units across the cut",
+         quoted(Text(29, u'a') + smile + Text(100, u'm') + smile + Text(29, u'z')),
+         quoted(Text(29, u'a') + u"…" + Text(29, u'z'))},
+        {"the longest path", path, path},
+        {"a long message without quotes", Text(150, u'a') + Text(1000, u'm') + Text(250, u'z'),
+         Text(150, u'a') + Text(49, u'm') + u"…" + Text(200, u'z')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ShortenForBox(c.message), c.shown);
+        EXPECT_EQ(ShortenForBox(c.shown), c.shown); // what the box shows is short already
+    }
+}
+
 TEST(ErrorBox, CaptionIsTheProgramNameUpToItsFirstDot) {
     const std::pair<Text, Text> cases[] = {
         {u"/usr/lib/trovik/trovik", u"trovik"},
@@ -29,6 +65,14 @@ TEST(ErrorBox, CaptionIsTheProgramNameUpToItsFirstDot) {
         {u"/x/my.editor.bin", u"my"},
         {u"/x.y/Trovik", u"Trovik"},
         {u"trovik", u"trovik"},
+        {u"/x/TROVÏK", u"Trovïk"},
+        {u"/x/ÉDITEUR.BIN", u"Éditeur"},        // the first letter as it stands
+        {u"/x/eDITEUR", u"editeur"},
+        {u"/x/ΚΑΡΤΑ", u"Καρτα"},
+        {u"/x/ΣΟΦΟΣ", u"Σοφοσ"},                // simple mapping: no final sigma
+        {u"/x/\U00010400\U00010401", u"\U00010400\U00010429"}, // a pair is one letter
+        {u"/x/.hidden", u""},
+        {u"", u""},
     };
     for (const auto& [file, caption] : cases) EXPECT_EQ(MessageBoxCaption(file), caption);
 }

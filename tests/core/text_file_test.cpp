@@ -11,6 +11,7 @@
 namespace trovik {
 namespace {
 
+using test::AsOrdinaryUser;
 using test::FailureOf;
 using test::TempFolder;
 
@@ -38,7 +39,13 @@ TEST(TextFileReading, SplitsLinesByTheEditorsLineEnds) {
         {"empty file", "", {u"", u""}},
         {"empty lines", "\n\r\n\n", {u"", u"", u"", u""}},
         {"byte 26 ends a line", "l1\nl2\nab\x1a" "cd\nl4\n", {u"l1", u"l2", u"ab", u"cd", u"l4", u""}},
-        {"byte order mark kept", "\xef\xbb\xbfx\n", {u"\uFEFFx", u""}},
+        {"byte order mark at the start skipped", "\xef\xbb\xbfx\n", {u"x", u""}},
+        {"byte order mark alone", "\xef\xbb\xbf", {u"", u""}},
+        {"byte order mark before a line end", "\xef\xbb\xbf\r\nb", {u"", u"b", u""}},
+        {"second byte order mark kept", "\xef\xbb\xbf\xef\xbb\xbfx", {u"\uFEFFx", u""}},
+        {"byte order mark on a later line kept", "a\n\xef\xbb\xbf" "b\n", {u"a", u"\uFEFFb", u""}},
+        {"part of a byte order mark", "\xef\xbbx\n", {u"\uFFFD\uFFFDx", u""}},
+        {"UTF-16 byte order mark", "\xff\xfex\n", {u"\uFFFD\uFFFDx", u""}},
         {"invalid byte", "a\xff\xfe b\n", {u"a\uFFFD\uFFFD b", u""}},
         {"UTF-8", "sp\xc3\xa9" "cifi\xc3\xa9\n", {u"spécifié", u""}},
         {"NUL kept", std::string("a\0b\n", 4), {Text(u"a\0b", 3), u""}},
@@ -75,6 +82,26 @@ TEST(TextFileReading, LineEndsOnTheEdgeOfAReadReadAsAnywhereElse) {
             EXPECT_EQ(lines, (std::vector<Text>{Text(before, u'a'), u"b", u"cd",
                                                 Text(before, u'a') + u"e", u"", u"f"}));
         }
+}
+
+// Only the file's first bytes can be a mark to skip: the same bytes at the
+// start of the next buffer are text.
+TEST(TextFileReading, AByteOrderMarkAtABufferEdgeIsText) {
+    TempFolder folder;
+    const std::string before(64 * 1024, 'y');
+    const auto lines = ReadLines(folder, before + "\xef\xbb\xbfz\n", 2);
+    EXPECT_EQ(lines[0], Text(64 * 1024, u'y') + u"\uFEFFz");
+    EXPECT_EQ(lines[1], u"");
+}
+
+TEST(TextFileReading, AFileOfOnlyAByteOrderMarkIsAtItsEnd) {
+    TempFolder folder;
+    folder.write("in.txt", "\xef\xbb\xbf");
+    TextFile file;
+    file.assign(folder.text("in.txt"));
+    file.openForReading();
+    EXPECT_TRUE(file.atEnd());
+    EXPECT_EQ(file.readLine(), u"");
 }
 
 TEST(TextFileReading, EofIsTrueOnlyOnceEveryByteIsRead) {
@@ -163,12 +190,6 @@ TEST(TextFileOpening, TooManyOpenFiles) {
             file.openForReading();
         });
     EXPECT_EQ(message, "Trop de fichiers ouverts");
-}
-
-// The superuser may read and write anything, so these run as an ordinary user.
-void AsOrdinaryUser() {
-    if (::geteuid() != 0) return;
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) throw std::runtime_error("cannot drop privileges");
 }
 
 TEST(TextFileOpening, UnreadableFileIsRefused) {
@@ -295,8 +316,8 @@ TEST(TextFileWriting, FailsWithTheMessageOfEachCause) {
     TempFolder folder;
     ::mkdir(folder.file("sub").c_str(), 0755);
     ::mkfifo(folder.file("pipe").c_str(), 0644);
-    ::symlink("loop2", folder.file("loop1").c_str());
-    ::symlink("loop1", folder.file("loop2").c_str());
+    ASSERT_EQ(::symlink("loop2", folder.file("loop1").c_str()), 0);
+    ASSERT_EQ(::symlink("loop1", folder.file("loop2").c_str()), 0);
     const struct {
         const char* name;
         Text path;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
 #include <optional>
+#include <sstream>
 
 namespace trovik {
 namespace {
@@ -192,6 +195,69 @@ TEST(Utf8, EncodesAndReplacesUnpairedSurrogates) {
     EXPECT_EQ(ToUtf8(u"spécifié € \U0001F48E"), "sp\xc3\xa9" "cifi\xc3\xa9 \xe2\x82\xac \xf0\x9f\x92\x8e");
     EXPECT_EQ(ToUtf8(Text(1, char16_t(0xD800)) + u"x"), "\xef\xbf\xbdx");
     EXPECT_EQ(ToUtf8(Text(1, char16_t(0xDC00))), "\xef\xbf\xbd");
+}
+
+TEST(LowerCase, MapsEachCharacterByTheSimpleCaseMapping) {
+    const struct {
+        const char* name;
+        Text text;
+        Text lower;
+    } cases[] = {
+        {"ASCII, digits and signs", u"AZaz09 .-_@[`{", u"azaz09 .-_@[`{"},
+        {"Latin-1", u"ÀÏÖØÞßÿ", u"àïöøþßÿ"},
+        {"alternating capitals and small letters", u"ĀāĮįĲŽ", u"āāįįĳž"},
+        {"capital I with dot: one character, no combining dot", u"İ", u"i"},
+        {"no final-sigma rule", u"ΟΔΟΣ", u"οδοσ"},
+        {"title case and the Kelvin and ohm signs", u"ǅǈǋ\u212A\u2126", u"ǆǉǌkω"},
+        {"capital sharp s", u"\u1E9E", u"ß"},
+        {"Cyrillic, Armenian, Georgian Mtavruli", u"ЁЯԱᲐ", u"ёяաა"},
+        {"Roman numerals and circled letters", u"\u2160\u24B6", u"\u2170\u24D0"},
+        {"no mapping: CJK, small letters, symbols", u"漢字ﬀµ€", u"漢字ﬀµ€"},
+        {"surrogate pairs: Deseret, Adlam, Osage", u"\U00010400\U0001E900\U000104B0",
+         u"\U00010428\U0001E922\U000104D8"},
+        {"surrogate pair without a mapping", u"\U0001F600", u"\U0001F600"},
+        {"lone surrogates stay", Text{0xD801, u'A', 0xDC00, u'B'}, Text{0xD801, u'a', 0xDC00, u'b'}},
+        {"pair split by the text's end", Text{u'A', 0xD801}, Text{u'a', 0xD801}},
+        {"empty", u"", u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LowerCase(c.text), c.lower);
+    }
+}
+
+// Every code point against the Unicode data the table was made from (Debian's
+// unicode-data package), when that version is installed.
+TEST(LowerCase, AgreesWithTheUnicodeDataForEveryCodePoint) {
+    std::ifstream readMe("/usr/share/unicode/ReadMe.txt");
+    std::ifstream data("/usr/share/unicode/UnicodeData.txt");
+    if (!readMe || !data) GTEST_SKIP() << "no Unicode data in /usr/share/unicode";
+    std::stringstream about;
+    about << readMe.rdbuf();
+    if (about.str().find("Unicode" + std::string(LowerCaseUnicodeVersion())) == std::string::npos)
+        GTEST_SKIP() << "the installed Unicode data is not version " << LowerCaseUnicodeVersion();
+
+    std::map<char32_t, char32_t> expected;
+    std::string line;
+    while (std::getline(data, line)) {
+        std::vector<std::string> fields;
+        std::stringstream row(line);
+        for (std::string field; std::getline(row, field, ';');) fields.push_back(field);
+        ASSERT_GE(fields.size(), 14u) << line;
+        if (!fields[13].empty())
+            expected[std::stoul(fields[0], nullptr, 16)] = std::stoul(fields[13], nullptr, 16);
+    }
+    ASSERT_GT(expected.size(), 1400u);
+    int wrong = 0;
+    for (char32_t c = 0; c <= 0x10FFFF && wrong < 10; ++c) {
+        const auto mapped = expected.find(c);
+        const char32_t lower = mapped == expected.end() ? c : mapped->second;
+        if (LowerCase(c) != lower) {
+            ADD_FAILURE() << std::hex << "U+" << unsigned(c) << " gives U+" << unsigned(LowerCase(c))
+                          << ", not U+" << unsigned(lower);
+            ++wrong;
+        }
+    }
 }
 
 TEST(WrappingArithmetic, TurnsEveryFileNumberBackIntoItsSprite) {

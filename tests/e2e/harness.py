@@ -69,6 +69,43 @@ def wait_for(what, check, timeout=WAIT, interval=0.05):
         time.sleep(interval)
 
 
+def close_window(display, window):
+    """Asks a window to close (WM_DELETE_WINDOW), as a window manager's close button does."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                    ("message_type", ctypes.c_ulong), ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("message", ClientMessage), ("size", ctypes.c_long * 24)]
+
+    connection = x11.XOpenDisplay(display.encode())
+    if not connection:
+        raise RuntimeError(f"cannot open display {display}")
+    try:
+        event = Event()
+        event.message.type = 33  # ClientMessage
+        event.message.display = connection
+        event.message.window = window
+        event.message.message_type = x11.XInternAtom(connection, b"WM_PROTOCOLS", 0)
+        event.message.format = 32
+        event.message.data[0] = x11.XInternAtom(connection, b"WM_DELETE_WINDOW", 0)
+        if not x11.XSendEvent(connection, window, 0, 0, ctypes.byref(event)):
+            raise RuntimeError("XSendEvent failed")
+        x11.XFlush(connection)
+    finally:
+        x11.XCloseDisplay(connection)
+
+
 # ---------------------------------------------------------------- pictures
 
 
@@ -193,9 +230,15 @@ class Session:
     def __init__(self, test):
         self.test = test
         self.folder = tempfile.mkdtemp(prefix="trovik-e2e-")
+        # A home of the session's own, empty: what the editor leaves in it shows.
+        self.home = self.folder + ".home"
+        os.makedirs(self.home)
         self.processes = []
         self.display = None
+        self.screen = SCREEN
         self.editor = None
+        self.program = "trovik"
+        self.bus = None
         self.log = self.folder + ".log"
         test.addCleanup(self.close)
 
@@ -204,9 +247,10 @@ class Session:
     def path(self, name):
         return os.path.join(self.folder, name)
 
-    def install(self, config=True, font=True):
-        """The binary, and the sample configuration and font when asked."""
-        shutil.copy2(BINARY, self.path("trovik"))
+    def install(self, config=True, font=True, program="trovik"):
+        """The binary (named `program`), and the sample configuration and font when asked."""
+        self.program = program
+        shutil.copy2(BINARY, self.path(program))
         if config:
             shutil.copy(os.path.join(DATA, "Trovik.ini"), self.path("Trovik.ini"))
         if font:
@@ -225,10 +269,11 @@ class Session:
 
     # Processes
 
-    def start_x(self):
+    def start_x(self, screen=SCREEN):
+        self.screen = screen
         read_end, write_end = os.pipe()
         server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{screen[0]}x{screen[1]}x24",
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             preexec_fn=_die_with_parent)
@@ -240,20 +285,55 @@ class Session:
             raise RuntimeError("Xvfb did not start")
         self.display = ":" + number
 
-    def start_editor(self):
-        """Starts the editor from elsewhere than its folder: it must find its files by itself."""
-        env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
+    def environment(self):
+        """The editor's environment: the session's display, home and bus, no toolkit settings."""
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("QT_", "XDG_", "DBUS_"))}
         env["DISPLAY"] = self.display
+        env["HOME"] = self.home
         env["XDG_RUNTIME_DIR"] = self.folder + ".run"
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+        if self.bus:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus
+        # A sanitized editor that ends checks for leaks: not those of system libraries.
+        suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+        env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), f"suppressions={suppressions}"]))
+        return env
+
+    def start_editor(self, arguments=(), env=None):
+        """Starts the editor from elsewhere than its folder: it must find its files by itself."""
         with open(self.log, "wb") as log:
-            self.editor = subprocess.Popen([self.path("trovik")], cwd="/", env=env, stdout=log,
+            self.editor = subprocess.Popen([self.path(self.program), *arguments], cwd="/",
+                                           env={**self.environment(), **(env or {})}, stdout=log,
                                            stderr=subprocess.STDOUT, preexec_fn=_die_with_parent)
         self.processes.append(self.editor)
 
     def start(self):
         self.start_x()
         self.start_editor()
+
+    def start_bus(self):
+        """A D-Bus session bus of the session's own, as a desktop session has."""
+        read_end, write_end = os.pipe()
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", f"--print-address={write_end}"],
+                               pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               preexec_fn=_die_with_parent)
+        self.processes.append(bus)
+        os.close(write_end)
+        with os.fdopen(read_end) as announced:
+            self.bus = announced.readline().strip()
+        if not self.bus:
+            raise RuntimeError("dbus-daemon did not start")
+
+    def end_editor(self, window):
+        """Closes the editor's window as a window manager does, and waits for the editor to end."""
+        close_window(self.display, window)
+        try:
+            status = self.editor.wait(WAIT)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the editor did not end when its window was closed")
+        self.test.assertEqual(status, 0, self.editor_output())
+        self.editor = None
 
     def close(self):
         # An editor that ended by itself crashed (a sanitizer build aborts on
@@ -271,6 +351,7 @@ class Session:
         self.processes.clear()
         shutil.rmtree(self.folder, ignore_errors=True)
         shutil.rmtree(self.folder + ".run", ignore_errors=True)
+        shutil.rmtree(self.home, ignore_errors=True)
         if os.path.exists(self.log):
             os.remove(self.log)
         self.editor = None
@@ -305,8 +386,8 @@ class Session:
         out = self.x("xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(title)}$", check=False)
         return [int(w) for w in out.split()]
 
-    def window(self, title):
-        found = wait_for(f'a window named "{title}"', lambda: self.windows(title))
+    def window(self, title, timeout=WAIT):
+        found = wait_for(f'a window named "{title}"', lambda: self.windows(title), timeout)
         self.test.assertEqual(len(found), 1, f'more than one window named "{title}"')
         return found[0]
 
@@ -324,6 +405,11 @@ class Session:
     def focused(self):
         return int(self.xdotool("getwindowfocus", "-f").split()[0])
 
+    def focus(self, window):
+        """Gives `window` the keyboard focus, and waits until it has it."""
+        self.xdotool("windowfocus", str(window))
+        self.wait_focus(window)
+
     def wait_focus(self, window):
         """Waits until `window` has the keyboard focus: keys go where the focus is."""
         wait_for(f"the focus on window {window}", lambda: self.focused() == window)
@@ -335,9 +421,9 @@ class Session:
         raw = subprocess.run(["import", "-silent", "-window", "root", "-depth", "8", "rgb:-"],
                              env={**os.environ, "DISPLAY": self.display}, capture_output=True,
                              timeout=30, check=True).stdout
-        if len(raw) != SCREEN[0] * SCREEN[1] * 3:
+        if len(raw) != self.screen[0] * self.screen[1] * 3:
             raise RuntimeError(f"screenshot of {len(raw)} bytes")
-        return Picture(*SCREEN, raw)
+        return Picture(*self.screen, raw)
 
     # Input
 
@@ -427,7 +513,7 @@ class EditorTest(unittest.TestCase):
 
     def start(self):
         """Starts the editor, from the sample program folder unless the test made its own."""
-        if not os.path.exists(self.s.path("trovik")):
+        if not os.path.exists(self.s.path(self.s.program)):
             self.s.install()
         self.s.start()
         return EditorWindow(self.s)

@@ -1,21 +1,39 @@
 #!/usr/bin/env bash
 # Installs trovik into scratch roots, once with `cmake --install` and once from
 # the .deb that CPack builds, and checks what a user gets: the program folder,
-# the launcher and helper, the desktop entry, the icons and the package's
-# declared dependencies. When Xvfb is at hand, it also starts the installed
-# launcher from another folder and waits for the editor's window.
+# the launcher, the desktop entry and AppStream data, the icons, the manual
+# pages, the copyright and changelog, the hardened binary, the package's
+# control fields and lintian's verdict. Then an ordinary user with a fresh
+# home starts the unpacked package's launcher (user_session.sh).
 #
 #   check_layout.sh BUILD_DIR CMAKE CPACK
 set -uo pipefail
 build=$1 cmake=$2 cpack=$3
+here=$(cd "$(dirname "$0")" && pwd)
 icon_sizes=(32 48 64 128 256)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+chmod 755 "$scratch" # the unpacked package is started by another user
 failures=0
 fail() {
     echo "FAIL: $*" >&2
     failures=$((failures + 1))
 }
+finish() {
+    [[ $failures -eq 0 ]] || { echo "$failures check(s) failed" >&2; exit 1; }
+    echo "all checks passed"
+    exit 0
+}
+
+# A missing tool is named here rather than showing as a later failure.
+declare -A needed=([file]="cpack, to make the .deb" [dpkg-deb]="reading the .deb" [lintian]="checking the .deb"
+    [appstreamcli]="checking the AppStream data" [desktop-file-validate]="checking the desktop entry"
+    [readelf]="checking the binary" [gzip]="the manual pages" [dash]="checking the launcher")
+for tool in "${!needed[@]}"; do
+    command -v "$tool" >/dev/null ||
+        fail "this test needs the program $tool (${needed[$tool]}): scripts/deps.sh installs it"
+done
+[[ $failures -eq 0 ]] || finish
 
 # "width height" of a PNG, from its IHDR.
 png_size() {
@@ -24,6 +42,21 @@ png_size() {
     read -r w1 w2 w3 w4 h1 h2 h3 h4 <<<"$bytes"
     echo "$(((w1 << 24) | (w2 << 16) | (w3 << 8) | w4)) $(((h1 << 24) | (h2 << 16) | (h3 << 8) | h4))"
 }
+
+# Whether a file is compressed as Debian wants: gzip -9 (XFL 2), without the
+# original name (FLG bit 3) or a time stamp, so that builds are reproducible.
+gzip_9n() {
+    local header
+    header=$(od -An -tu1 -N9 "$1" | tr -s ' ')
+    read -r id1 id2 method flags t1 t2 t3 t4 xfl <<<"$header"
+    [[ $id1 == 31 && $id2 == 139 && $method == 8 && $((flags & 8)) == 0 && "$t1$t2$t3$t4" == 0000 && $xfl == 2 ]] &&
+        gzip -t "$1"
+}
+
+# The text of the one XML element $2 in file $1 (enough for the metainfo).
+xml_text() { sed -n "s|.*<$2\( [^>]*\)\?>\(.*\)</$2>.*|\2|p" "$1" | head -n1; }
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 
 # Checks an installed tree; $1 is the prefix inside a scratch root.
 check_prefix() {
@@ -36,6 +69,7 @@ check_prefix() {
     if readelf -d "$folder/trovik" | grep -qE 'RPATH|RUNPATH'; then
         fail "$what: the installed binary still has a run path: $(readelf -d "$folder/trovik" | grep -E 'RPATH|RUNPATH')"
     fi
+    "$here/check_hardening.sh" "$folder/trovik" >/dev/null || fail "$what: the installed binary is not hardened"
     [[ -f $folder/Trovik.ini ]] || fail "$what: no Trovik.ini in the program folder"
     local font
     font=$(sed -n '8{s/\r$//;p}' "$folder/Trovik.ini" 2>/dev/null)
@@ -51,35 +85,66 @@ check_prefix() {
         fi
     done
 
+    # The launcher: a POSIX shell script (dash runs /bin/sh on Debian).
     local launcher=$prefix/bin/trovik
-    if [[ ! -L $launcher ]]; then
-        fail "$what: $launcher is not a symbolic link"
+    if [[ ! -f $launcher || ! -x $launcher ]]; then
+        fail "$what: no executable launcher $launcher"
     else
-        [[ $(readlink "$launcher") != /* ]] || fail "$what: the launcher points to an absolute path, which breaks in a scratch root"
-        [[ $(readlink -f "$launcher") == $(readlink -f "$folder/trovik") ]] ||
-            fail "$what: the launcher leads to $(readlink -f "$launcher"), not to the program folder's binary"
+        [[ $(head -n1 "$launcher") == '#!/bin/sh' ]] || fail "$what: the launcher does not start with #!/bin/sh"
+        dash -n "$launcher" || fail "$what: dash cannot read the launcher"
     fi
 
-    local helper=$prefix/bin/trovik-make-folder own=$scratch/own-$what
-    if [[ ! -x $helper ]]; then
-        fail "$what: no helper $helper"
+    # The level tool finds the installed program folder by itself, from an
+    # empty environment and a home that holds no folder of the user's own.
+    local tool=$prefix/bin/trovik-level picture=$scratch/$what-level.png
+    if [[ ! -f $tool || ! -x $tool ]]; then
+        fail "$what: no executable $tool"
     else
-        HOME=$scratch/home "$helper" "$own" >/dev/null || fail "$what: the helper failed to make $own"
-        diff -r "$folder" "$own" >/dev/null || fail "$what: the folder the helper made differs from the program folder"
-        [[ -w $own/Trovik.ini ]] || fail "$what: the copied Trovik.ini is not writable"
-        if HOME=$scratch/home "$helper" "$own" 2>/dev/null; then
-            fail "$what: the helper copied over a folder that exists"
+        "$here/check_hardening.sh" "$tool" >/dev/null || fail "$what: trovik-level is not hardened"
+        [[ $("$tool" --version) == "trovik-level $version" ]] || fail "$what: trovik-level --version does not say $version"
+        env -i HOME="$scratch/no-home" "$tool" render "$folder/levels/01_first_steps.lvl" -o "$picture" ||
+            fail "$what: trovik-level could not render a sample level without --folder"
+        [[ -f $picture && $(png_size "$picture") == "480 384" ]] || fail "$what: trovik-level's picture is not 480 x 384"
+    fi
+
+    # Every command has its manual page.
+    local command page
+    for command in "$prefix"/bin/*; do
+        page=$prefix/share/man/man1/${command##*/}.1.gz
+        if [[ ! -f $page ]]; then
+            fail "$what: no manual page for ${command##*/}"
+        else
+            gzip_9n "$page" || fail "$what: $page is not compressed with gzip -9n"
+        fi
+    done
+
+    # The AppStream metadata names the desktop entry, and both the id.
+    local metainfos=("$prefix"/share/metainfo/*.metainfo.xml)
+    local metainfo=${metainfos[0]} id desktop
+    if [[ ${#metainfos[@]} -ne 1 || ! -f $metainfo ]]; then
+        fail "$what: not exactly one AppStream file in share/metainfo"
+    else
+        id=$(xml_text "$metainfo" id)
+        [[ ${metainfo##*/} == "$id.metainfo.xml" ]] || fail "$what: $metainfo is not named by its id $id"
+        [[ $(xml_text "$metainfo" launchable) == "$id.desktop" ]] || fail "$what: the AppStream file does not launch $id.desktop"
+        grep -q "<release version=\"$version\"" "$metainfo" || fail "$what: the AppStream file has no release $version"
+        local verdict
+        verdict=$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1)
+        echo "$verdict" | sed 's/^/   appstreamcli: /'
+        grep -qE '^[EW]:' <<<"$verdict" && fail "$what: appstreamcli reports errors or warnings"
+        desktop=$prefix/share/applications/$id.desktop
+        if [[ ! -f $desktop ]]; then
+            fail "$what: no desktop entry $id.desktop"
+        else
+            desktop-file-validate "$desktop" || fail "$what: desktop-file-validate refuses $desktop"
+            grep -qx 'Exec=trovik' "$desktop" || fail "$what: the desktop entry does not start the launcher"
+            grep -qx 'Icon=trovik' "$desktop" || fail "$what: the desktop entry does not name the icon"
+            grep -qE '^Categories=(.*;)?Game;' "$desktop" && fail "$what: the desktop entry files an editor among the games"
         fi
     fi
-
-    local desktop=$prefix/share/applications/trovik.desktop
-    if [[ ! -f $desktop ]]; then
-        fail "$what: no desktop entry"
-    else
-        desktop-file-validate "$desktop" || fail "$what: desktop-file-validate refuses $desktop"
-        grep -qx 'Exec=trovik' "$desktop" || fail "$what: the desktop entry does not start the launcher"
-        grep -qx 'Icon=trovik' "$desktop" || fail "$what: the desktop entry does not name the icon"
-    fi
+    local others
+    others=$(find "$prefix/share/applications" -name '*.desktop' ! -name "$id.desktop")
+    [[ -z $others ]] || fail "$what: desktop entries other than $id.desktop: $others"
 
     local size icon
     for size in "${icon_sizes[@]}"; do
@@ -90,67 +155,56 @@ check_prefix() {
             fail "$what: $icon is $(png_size "$icon"), not $size x $size"
         fi
     done
+
+    local doc=$prefix/share/doc/trovik
+    [[ $(head -n1 "$doc/copyright" 2>/dev/null) == 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ]] ||
+        fail "$what: no machine-readable $doc/copyright"
+    if ! gzip_9n "$doc/changelog.gz" 2>/dev/null; then
+        fail "$what: no $doc/changelog.gz compressed with gzip -9n"
+    else
+        [[ $(gzip -dc "$doc/changelog.gz" | head -n1) == "trovik ($version) "* ]] ||
+            fail "$what: the changelog does not start with version $version"
+    fi
 }
 
 # 1. cmake --install into a scratch root.
 DESTDIR=$scratch/destdir "$cmake" --install "$build" --prefix /usr >/dev/null || fail "cmake --install failed"
 check_prefix "$scratch/destdir/usr" install
 
-# 2. The .deb: build it, read its control fields, unpack it.
-(cd "$scratch" && "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >"$scratch/cpack.log" 2>&1) ||
-    { cat "$scratch/cpack.log" >&2; fail "cpack failed"; }
+# 2. The .deb: build it, read its control fields, ask lintian, unpack it.
+echo "-- cpack (at $SECONDS s)"
+if ! (cd "$scratch" && "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >"$scratch/cpack.log" 2>&1); then
+    cat "$scratch/cpack.log" >&2
+    for log in "$scratch"/package/_CPack_Packages/*/DEB/*.log; do
+        [[ -f $log ]] && { echo "--- $log" && cat "$log"; } >&2
+    done
+    fail "cpack failed; its output is above"
+    finish
+fi
 debs=("$scratch"/package/trovik_*.deb)
 deb=${debs[0]}
-if [[ ! -f $deb ]]; then
-    fail "cpack made no trovik_*.deb"
-else
-    echo "-- package: $(basename "$deb")"
-    depends=$(dpkg-deb -f "$deb" Depends)
-    echo "   Depends: $depends"
-    for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins; do
-        [[ ", $depends," == *", $needed "* || ", $depends," == *", $needed,"* ]] ||
-            fail "package: Depends lacks $needed"
-    done
-    [[ $(dpkg-deb -f "$deb" Package) == trovik ]] || fail "package: not named trovik"
-    outside=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -vE '^\./(usr/.*)?$' || true)
-    [[ -z $outside ]] || fail "package: files outside /usr: $outside"
-    dpkg-deb -x "$deb" "$scratch/debroot" || fail "dpkg-deb -x failed"
-    check_prefix "$scratch/debroot/usr" package
-fi
-
-# 3. The unpacked launcher, started from another folder, finds its
-# configuration and font: a failure there would show an error box titled
-# "trovik" before the main window.
-if [[ -x $scratch/debroot/usr/bin/trovik ]] && command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
-    cat >"$scratch/start.sh" <<'START'
-cd /
-"$1" 2>/dev/null &
-editor=$!
-result=1
-for _ in $(seq 150); do
-    if xdotool search --onlyvisible --name '^trovik$' >/dev/null 2>&1; then result=2; break; fi
-    if xdotool search --onlyvisible --name '^Korvane Diamonds$' >/dev/null 2>&1; then result=0; break; fi
-    sleep 0.1
+[[ -f $deb ]] || { fail "cpack made no trovik_*.deb"; finish; }
+echo "-- package: $(basename "$deb")"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "   Depends: $depends"
+for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins zlib1g libexpat1; do
+    [[ ", $depends," == *", $needed "* || ", $depends," == *", $needed,"* ]] ||
+        fail "package: Depends lacks $needed"
 done
-kill $editor
-exit $result
-START
-    # A display number of its own, away from other test runs on the machine;
-    # a second try if the server could not start.
-    for try in 1 2; do
-        XDG_RUNTIME_DIR=$scratch xvfb-run -a -n $((200 + RANDOM % 600)) \
-            bash "$scratch/start.sh" "$scratch/debroot/usr/bin/trovik"
-        result=$?
-        [[ $result -eq 1 && $try -eq 1 ]] || break
-    done
-    case $result in
-    0) echo "-- the unpacked launcher opened the editor's window" ;;
-    2) fail "the unpacked editor showed a start-up error box" ;;
-    *) fail "the unpacked editor showed no window within 15 s" ;;
-    esac
-else
-    echo "-- no xvfb-run or xdotool: the unpacked launcher was not started"
-fi
+[[ $(dpkg-deb -f "$deb" Package) == trovik ]] || fail "package: not named trovik"
+[[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "package: not version $version"
+[[ $(dpkg-deb -f "$deb" Section) != games ]] || fail "package: in the games section, without a game"
+[[ $(dpkg-deb -f "$deb" Maintainer) == *'<'*@*'>' ]] || fail "package: the maintainer has no address"
+outside=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -vE '^\./(usr/.*)?$' || true)
+[[ -z $outside ]] || fail "package: files outside /usr: $outside"
+# lintian refuses nothing but errors; its warnings and notes are shown.
+lintian_report=$(lintian --display-info --pedantic "$deb" 2>&1)
+echo "$lintian_report" | sed 's/^/   lintian: /'
+grep -q '^E: ' <<<"$lintian_report" && fail "package: lintian reports errors"
+dpkg-deb -x "$deb" "$scratch/debroot" || fail "dpkg-deb -x failed"
+check_prefix "$scratch/debroot/usr" package
 
-[[ $failures -eq 0 ]] || { echo "$failures check(s) failed" >&2; exit 1; }
-echo "all checks passed"
+# 3. An ordinary user with a fresh home starts the unpacked package's launcher.
+"$here/user_session.sh" "$scratch/debroot/usr" "$version" || fail "the user's session failed"
+
+finish

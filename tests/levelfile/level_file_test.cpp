@@ -245,6 +245,7 @@ TEST(LevelFileReading, AcceptsWhatTheWriterWouldNotWrite) {
          Lines(Framed(kEdge + "999 : abc : xyz", kMiddle + "junk"))},
         {"nothing after the fifteenth colon",
          Lines(Framed(Row("105 :", "105 :", "105 :"), Row("105 :", "106 :", "105 :")))},
+        {"a byte-order mark before the first line", "\xEF\xBB\xBF" + WalledSandFile()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -349,6 +350,7 @@ TEST(LevelFileReading, AFieldThatDoesNotConvertLeavesTheMapAsItWas) {
         {"beyond 32 bits", "105 : 2147483648 : " + Repeat("106 : ", 12) + "105 : ", NotAnInteger(u"2147483648")},
         {"zeros before letters in the first field", "00abc : " + Repeat("106 : ", 13) + "105 : ", NotAnInteger(u"abc")},
         {"a sign alone", "- : " + Repeat("106 : ", 13) + "105 : ", NotAnInteger(u"-")},
+        {"a byte-order mark before the fifth line", "\xEF\xBB\xBF" + kMiddle, NotAnInteger(u"\uFEFF105")},
     };
     const struct {
         const char* name;
@@ -402,6 +404,49 @@ TEST(LevelFileReading, AFileThatCannotBeOpenedLeavesTheMapAsItWas) {
         EXPECT_EQ(FailureOf([&] { e.form.Open_Map_Level(); }), c.message);
         EXPECT_EQ(Describe(e.s().Level_Map), Describe(Numbered()));
     }
+}
+
+// The reader keeps the row, column and text of the field it is on, so that a
+// failed read can be reported where it went wrong.
+TEST(LevelFileReading, KeepsThePlaceOfTheFieldItIsOn) {
+    const struct {
+        const char* name;
+        std::string row5; // the other lines are the walled sand level
+        LevelReadPlace place;
+    } cases[] = {
+        {"letters in column 3", "105 : 106 : abc : " + Repeat("106 : ", 11) + "105 : ", {5, 3, u" abc ", false}},
+        {"empty first field", ": " + Repeat("106 : ", 14), {5, 1, u"", false}},
+        {"fourteen colons", "105 : " + Repeat("106 : ", 13) + "105", {5, 15, u"", true}},
+        {"empty line", "", {5, 1, u"", true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e;
+        test::SizeMap(e);
+        std::vector<std::string> lines = Framed(kEdge, kMiddle);
+        lines[4] = c.row5;
+        e.folder.write("level.txt", Lines(lines));
+        e.s().Map_File = e.folder.text("level.txt");
+        EXPECT_NE(FailureOf([&] { e.form.Open_Map_Level(); }), u"(no failure)");
+        EXPECT_EQ(e.form.Read_Place.row, c.place.row);
+        EXPECT_EQ(e.form.Read_Place.column, c.place.column);
+        EXPECT_EQ(ToUtf8(e.form.Read_Place.field), ToUtf8(c.place.field));
+        EXPECT_EQ(e.form.Read_Place.lineEnded, c.place.lineEnded);
+    }
+
+    Editor e;
+    test::SizeMap(e);
+    e.s().Map_File = e.folder.text("absent.txt");
+    e.form.Read_Place = {7, 7, u"x", true};
+    EXPECT_EQ(FailureOf([&] { e.form.Open_Map_Level(); }), u"Impossible de trouver le fichier spécifié");
+    EXPECT_EQ(e.form.Read_Place.row, 0); // before any line
+
+    e.folder.write("level.txt", WalledSandFile());
+    e.s().Map_File = e.folder.text("level.txt");
+    e.form.Open_Map_Level();
+    EXPECT_EQ(e.form.Read_Place.row, 12);
+    EXPECT_EQ(e.form.Read_Place.column, 15);
+    EXPECT_EQ(ToUtf8(e.form.Read_Place.field), " 105 ");
 }
 
 // The first sprite number is converted before the file is opened: even a

@@ -81,6 +81,10 @@ TEST(SpriteFont, FindsTheHeaderAfterTheCommentLines) {
          {"###", "#.#"}},
         {"a blank line after the header is a pixel row", "2,3,1,1\n\n # \n", {2, 3, 1, 1}, 1,
          {"###", ".#."}},
+        {"a byte-order mark before the header", "\xEF\xBB\xBF" "2,3,1,1\n# #\n # \n",
+         {2, 3, 1, 1}, 1, {"#.#", ".#."}},
+        {"a byte-order mark as the first pixels of the first row",
+         "2,3,1,1\n\xEF\xBB\xBF #\n###\n", {2, 3, 1, 1}, 1, {"#.#", "###"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,6 +4,12 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstddef>
+#include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,6 +101,52 @@ std::string FailureInChild(const std::function<void()>& limit, const std::functi
     if (WIFSIGNALED(status)) return "child died of signal " + std::to_string(WTERMSIG(status));
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
     return message;
+}
+
+void AsOrdinaryUser() {
+    if (::geteuid() != 0) return;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+        throw std::runtime_error("cannot drop privileges");
+}
+
+void ApplySyscallRules(const std::vector<SyscallRule>& rules) {
+#if defined(__x86_64__)
+    constexpr std::uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr std::uint32_t kArch = AUDIT_ARCH_AARCH64;
+#else
+#error "no system call filter for this processor"
+#endif
+    constexpr std::uint32_t kNumber = offsetof(seccomp_data, nr);
+    // The low half of the third argument (little-endian).
+    constexpr std::uint32_t kThirdArg = offsetof(seccomp_data, args) + 2 * sizeof(std::uint64_t);
+    std::vector<sock_filter> program = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+    };
+    for (const SyscallRule& rule : rules) {
+        const std::uint32_t action =
+            rule.error == 0
+                ? SECCOMP_RET_KILL_PROCESS
+                : SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(rule.error) & SECCOMP_RET_DATA);
+        program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kNumber));
+        if (rule.flagsArg == 0) {
+            program.push_back(
+                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(rule.number), 0, 1));
+        } else {
+            program.push_back(
+                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(rule.number), 0, 3));
+            program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kThirdArg));
+            program.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, rule.flagsArg, 0, 1));
+        }
+        program.push_back(BPF_STMT(BPF_RET | BPF_K, action));
+    }
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
+        throw std::runtime_error("cannot filter system calls");
 }
 
 void LimitFileSize(std::size_t bytes) {

@@ -73,6 +73,19 @@ struct Editor {
 // the body raised: "" when it raised none, a description when the child died.
 std::string FailureInChild(const std::function<void()>& limit, const std::function<void()>& body);
 
+// Drops the calling process's rights to those of the ordinary user nobody
+// (65534) when it runs as the superuser, who may read and write anything.
+void AsOrdinaryUser();
+
+// Makes chosen system calls of the calling process (a child: this cannot be
+// undone) end it on the spot, as a kill at that moment would, or fail.
+struct SyscallRule {
+    long number;
+    int error = 0;         // 0: the process is killed (SIGSYS); else the call fails with it
+    unsigned flagsArg = 0; // for openat: only calls whose flags hold one of these bits
+};
+void ApplySyscallRules(const std::vector<SyscallRule>& rules);
+
 // Lowers the file-size limit of the calling process to `bytes`; writes past
 // it then fail with EFBIG instead of ending the process.
 void LimitFileSize(std::size_t bytes);

@@ -1,5 +1,7 @@
 #include "tests/ui/ui_test_support.h"
 
+#include "ui/application.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
@@ -57,7 +59,9 @@ bool Window::show() {
 
 int RunWindowTest(QObject& test, int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    // The editor's own application object: the tests' file dialogs keep
+    // nothing in the settings of whoever runs them.
+    ui::EditorApplication application(argc, argv);
     return QTest::qExec(&test, argc, argv);
 }
 

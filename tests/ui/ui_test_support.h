@@ -64,7 +64,7 @@ struct Window {
 };
 
 // Picks the offscreen platform unless the environment names one, then runs
-// the test object.
+// the test object in the editor's application object.
 int RunWindowTest(QObject& test, int argc, char** argv);
 
 } // namespace trovik::test

@@ -5,15 +5,24 @@
 #include "tests/ui/ui_test_support.h"
 #include "ui/picture_view.h"
 
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QCompleter>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace trovik;
@@ -47,6 +56,30 @@ void PickSheetCell(test::Window& w, int column, int row) {
     QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, at);
 }
 
+// The contrast ratio of the Web Content Accessibility Guidelines.
+double Contrast(QRgb a, QRgb b) {
+    const auto luminance = [](QRgb c) {
+        const auto linear = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A key as the platform delivers it: to the window, at a given time (X11
+// repeats a held key as a release and a press of one time).
+void SendKey(QWindow* window, QEvent::Type type, int key, ulong time, bool autoRepeat = false,
+             Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent event(type, key, modifiers, key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r"),
+                    autoRepeat);
+    event.setTimestamp(time);
+    QCoreApplication::sendEvent(window, &event);
+}
+
 } // namespace
 
 class WindowTest : public QObject {
@@ -64,6 +97,13 @@ private slots:
     void draggingRepaintsOnlyTheCellsPassed();
     void realDialogsOpenWithTitleAndFolder();
     void typedNameLeavesNoCompletionListBehind();
+    void enterPressesTheFocusedButtonAsItGoesDown();
+    void aHeldEnterPressesOnce();
+    void aHeldEnterDoesNotConfirmTheDialogItOpened();
+    void readOutsAreGreyedButLegible();
+    void screenReadersNameEveryControl();
+    void aHugeFieldIsShownCutInTheBox();
+    void dialogsOpenNoFileToShowIt();
 };
 
 void WindowTest::windowSettings() {
@@ -380,6 +420,307 @@ void WindowTest::typedNameLeavesNoCompletionListBehind() {
     for (QWidget* widget : QApplication::topLevelWidgets())
         QVERIFY2(!widget->isVisible() || widget == w.window.get(),
                  qPrintable(widget->metaObject()->className()));
+}
+
+// Return and keypad Enter click the focused button when they go down, Space
+// when it comes up; Enter with Shift, Ctrl or Alt is not the button's.
+void WindowTest::enterPressesTheFocusedButtonAsItGoesDown() {
+    test::ProgramFolder folder(true);
+    test::Window w(folder);
+    QVERIFY(w.show());
+    QWindow* window = w->windowHandle();
+    w->Button1->setFocus();
+    QSignalSpy clicks(w->Button1, &QPushButton::clicked);
+    ulong time = 1000;
+    const struct {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int clicksOnPress;
+        int clicksOnRelease;
+    } cases[] = {
+        {"Return", Qt::Key_Return, Qt::NoModifier, 1, 0},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, 1, 0},
+        {"Space", Qt::Key_Space, Qt::NoModifier, 0, 1},
+        {"Shift Return", Qt::Key_Return, Qt::ShiftModifier, 0, 0},
+        {"Ctrl keypad Enter", Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier, 0, 0},
+        {"Alt Return", Qt::Key_Return, Qt::AltModifier, 0, 0},
+    };
+    for (const auto& c : cases) {
+        clicks.clear();
+        SendKey(window, QEvent::KeyPress, c.key, time += 100, false, c.modifiers);
+        QVERIFY2(clicks.size() == c.clicksOnPress, c.name);
+        SendKey(window, QEvent::KeyRelease, c.key, time += 100, false, c.modifiers);
+        QVERIFY2(clicks.size() == c.clicksOnPress + c.clicksOnRelease, c.name);
+    }
+    // Each button, Base Level included: it resets a painted map.
+    w.state->Level_Map.at(2, 2) = 7;
+    SendKey(window, QEvent::KeyPress, Qt::Key_Enter, time += 100, false, Qt::KeypadModifier);
+    QCOMPARE(w.state->Level_Map.at(2, 2), 66);
+}
+
+// Held down, the key repeats: the toolkit flags the repeats, but on X11 it can
+// miss them (a release and a press of one time, neither flagged). Either way
+// the button clicks once, and again only for a fresh press.
+void WindowTest::aHeldEnterPressesOnce() {
+    test::ProgramFolder folder(true);
+    test::Window w(folder);
+    QVERIFY(w.show());
+    QWindow* window = w->windowHandle();
+    w->Button1->setFocus();
+    QSignalSpy clicks(w->Button1, &QPushButton::clicked);
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+        clicks.clear();
+        SendKey(window, QEvent::KeyPress, key, 1000);
+        QCOMPARE(clicks.size(), 1);
+        SendKey(window, QEvent::KeyRelease, key, 1500, true); // flagged repeats
+        SendKey(window, QEvent::KeyPress, key, 1500, true);
+        SendKey(window, QEvent::KeyRelease, key, 1533); // repeats the toolkit missed
+        SendKey(window, QEvent::KeyPress, key, 1533);
+        SendKey(window, QEvent::KeyRelease, key, 1566);
+        SendKey(window, QEvent::KeyPress, key, 1566);
+        QCOMPARE(clicks.size(), 1);
+        SendKey(window, QEvent::KeyRelease, key, 1600); // let go
+        SendKey(window, QEvent::KeyPress, key, 1800);   // pressed again
+        QCOMPARE(clicks.size(), 2);
+        SendKey(window, QEvent::KeyRelease, key, 1900);
+    }
+}
+
+// Enter on Save Map opens the save dialog while the key is still down. Its
+// repeats must not confirm the dialog, whose name field still holds the last
+// name: that would save over the file unasked. A fresh press confirms it.
+void WindowTest::aHeldEnterDoesNotConfirmTheDialogItOpened() {
+    test::ProgramFolder folder(true);
+    test::Window w(folder);
+    QVERIFY(w.show());
+    QWindow* window = w->windowHandle();
+    const QString saved = folder.file(QStringLiteral("cave.lvl"));
+
+    int step = 0;
+    bool openAfterRepeats = false;
+    QTimer typist;
+    typist.setInterval(10);
+    connect(&typist, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || !dialog->windowHandle()) return;
+        QWindow* box = dialog->windowHandle();
+        if (step == 0) { // the first save: a name typed and confirmed
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QTest::keyClicks(name, QStringLiteral("cave.lvl"));
+            step = 1;
+            SendKey(box, QEvent::KeyPress, Qt::Key_Return, 3000);
+            SendKey(box, QEvent::KeyRelease, Qt::Key_Return, 3100);
+        } else if (step == 2) { // opened by the Return still held
+            SendKey(box, QEvent::KeyRelease, Qt::Key_Return, 5500);
+            SendKey(box, QEvent::KeyPress, Qt::Key_Return, 5500);
+            SendKey(box, QEvent::KeyPress, Qt::Key_Return, 5533, true);
+            openAfterRepeats = dialog->isVisible();
+            SendKey(box, QEvent::KeyRelease, Qt::Key_Return, 5600);
+            step = 3;
+            SendKey(box, QEvent::KeyPress, Qt::Key_Return, 6000);
+            SendKey(box, QEvent::KeyRelease, Qt::Key_Return, 6100);
+        }
+    });
+    typist.start();
+    w->Butt_Save_Map->setFocus();
+    SendKey(window, QEvent::KeyPress, Qt::Key_Return, 2000);
+    QCOMPARE(step, 1);
+    QVERIFY(QFile::exists(saved));
+    SendKey(window, QEvent::KeyRelease, Qt::Key_Return, 2100);
+
+    QFile::remove(saved);
+    step = 2;
+    SendKey(window, QEvent::KeyPress, Qt::Key_Return, 5000);
+    typist.stop();
+    QCOMPARE(step, 3);
+    QVERIFY(openAfterRepeats);
+    QVERIFY(QFile::exists(saved)); // saved by the fresh press only
+}
+
+// The read-outs stay disabled and greyed, at a contrast that can be read:
+// measured on what is drawn, the field's background against its text's
+// strongest pixel. On the toolkit's own palette and on a dark one.
+void WindowTest::readOutsAreGreyedButLegible() {
+    const QPalette standard = QApplication::palette();
+    QPalette dark = standard;
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        dark.setColor(group, QPalette::Window, QColor(0x35, 0x35, 0x35));
+        dark.setColor(group, QPalette::Button, QColor(0x35, 0x35, 0x35));
+        dark.setColor(group, QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+        dark.setColor(group, QPalette::Text, Qt::white);
+        dark.setColor(group, QPalette::WindowText, Qt::white);
+        dark.setColor(group, QPalette::ButtonText, Qt::white);
+    }
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x4a, 0x4a, 0x4a));
+    for (const QPalette& palette : {standard, dark}) {
+        QApplication::setPalette(palette);
+        test::ProgramFolder folder(true);
+        test::Window w(folder);
+        QVERIFY(w.show());
+        for (QLineEdit* edit : {w->Edit_OutX, w->Edit_OutY, w->Edit_InX, w->Edit_InY, w->Edit_ActSpr}) {
+            QVERIFY(!edit->isEnabled());
+            const QImage shown = edit->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QRect inside = shown.rect().adjusted(3, 3, -3, -3); // within the frame
+            QMap<QRgb, int> counts;
+            for (int y = inside.top(); y <= inside.bottom(); ++y)
+                for (int x = inside.left(); x <= inside.right(); ++x) ++counts[shown.pixel(x, y)];
+            QRgb background = counts.firstKey();
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                if (it.value() > counts[background]) background = it.key();
+            double text = 1;
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                text = std::max(text, Contrast(it.key(), background));
+            const QString what = edit->accessibleName() + QStringLiteral(" showing ") + edit->text() +
+                                 QStringLiteral(" on ") + QColor(background).name() +
+                                 QStringLiteral(": %1 : 1").arg(text, 0, 'f', 2);
+            QVERIFY2(text >= 4.5, qPrintable(what));
+            // Greyed: well short of the contrast of the window's ordinary text.
+            const QRgb ordinary = edit->palette().color(QPalette::Active, QPalette::Text).rgb();
+            QVERIFY2(text < Contrast(ordinary, background) - 3, qPrintable(what));
+        }
+    }
+    QApplication::setPalette(standard);
+}
+
+void WindowTest::screenReadersNameEveryControl() {
+    test::ProgramFolder folder(true);
+    test::Window w(folder);
+    QVERIFY(w.show());
+    const struct {
+        QWidget* control;
+        QString name;
+        QAccessible::Role role;
+        QString value; // what a read-out shows
+    } controls[] = {
+        {w.window.get(), "Korvane Diamonds", QAccessible::Window, {}},
+        {w->Img_Out, "Map", QAccessible::Graphic, {}},
+        {w->Img_Input, "Sprite sheet", QAccessible::Graphic, {}},
+        {w->Img_Mini, "Current sprite", QAccessible::Graphic, {}},
+        {w->Edit_OutX, "Map column", QAccessible::EditableText, "0"},
+        {w->Edit_OutY, "Map row", QAccessible::EditableText, "0"},
+        {w->Edit_InX, "Sheet column", QAccessible::EditableText, "0"},
+        {w->Edit_InY, "Sheet row", QAccessible::EditableText, "0"},
+        {w->Edit_ActSpr, "Current sprite number", QAccessible::EditableText, "41"},
+        {w->Butt_Save_Map, "Save Map", QAccessible::Button, {}},
+        {w->Butt_Load_Map, "Load Map", QAccessible::Button, {}},
+        {w->Button1, "Base Level", QAccessible::Button, {}},
+    };
+    QSet<QString> names;
+    for (const auto& c : controls) {
+        QAccessibleInterface* control = QAccessible::queryAccessibleInterface(c.control);
+        QVERIFY(control);
+        QCOMPARE(control->text(QAccessible::Name), c.name);
+        QCOMPARE(control->role(), c.role);
+        QVERIFY2(!control->text(QAccessible::Description).isEmpty(), qPrintable(c.name));
+        if (!c.value.isEmpty()) {
+            QCOMPARE(control->text(QAccessible::Value), c.value);
+            QVERIFY(control->state().disabled);
+        }
+        names << control->text(QAccessible::Name);
+        // Reachable from the window, as a screen reader walks it.
+        QAccessibleInterface* up = control;
+        while (up && up->object() != w.window.get()) up = up->parent();
+        QVERIFY2(up, qPrintable(c.name));
+    }
+    QCOMPARE(names.size(), int(std::size(controls)));
+}
+
+// A failure quoting a field megabytes long: the box shows the message while
+// it is of sane length, and cuts a longer field in its middle.
+void WindowTest::aHugeFieldIsShownCutInTheBox() {
+    const QString tail = QStringLiteral("'' n'est pas une valeur entière valide.");
+    const QString a30(30, QLatin1Char('a'));
+    const struct {
+        int letters;
+        QString shown;
+    } cases[] = {
+        {64, QStringLiteral("''") + QString(64, QLatin1Char('a')) + tail},
+        {2'000'000, QStringLiteral("''") + a30 + QChar(0x2026) + a30 + tail},
+    };
+    for (const auto& c : cases) {
+        test::ProgramFolder folder(true);
+        QByteArray level =
+            QByteArray(c.letters, 'a') + " : " + QByteArray("105 : ").repeated(14) + "\r\n";
+        level += QByteArray("105 : ").repeated(15).append("\r\n").repeated(11);
+        folder.write(QStringLiteral("huge.lvl"), level);
+        test::ScriptedDialog openList;
+        openList.answers.push_back(folder.file(QStringLiteral("huge.lvl")).toStdU16String());
+        test::Window w(folder, &openList);
+        QVERIFY(w.show());
+        test::BoxWatcher boxes;
+        QTest::mouseClick(w->Butt_Load_Map, Qt::LeftButton);
+        QTRY_COMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes.first().text, c.shown);
+    }
+}
+
+// The dialogs show a folder's files by their kinds and names: a file is never
+// opened, so one that blocks every read (as /proc/kmsg does) cannot stall them.
+void WindowTest::dialogsOpenNoFileToShowIt() {
+    test::ProgramFolder folder(true);
+    const QString odd = folder.file(QStringLiteral("odd"));
+    QVERIFY(QDir().mkdir(odd));
+    for (const char* name : {"mystery", "level.lvl", "image.png"}) {
+        QFile file(odd + QLatin1Char('/') + QLatin1String(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\x7f"
+                   "ELF, or a level, or nothing at all");
+    }
+    QVERIFY(::mkfifo(QFile::encodeName(odd + QStringLiteral("/pipe")).constData(), 0644) == 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = QFile::encodeName(odd + QStringLiteral("/socket"));
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.constData());
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(odd).constData(), IN_OPEN | IN_ACCESS) >=
+            0);
+
+    test::Window w(folder);
+    QVERIFY(w.show());
+    bool listed = false;
+    QTimer browser;
+    browser.setInterval(10);
+    connect(&browser, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        if (!model) return;
+        if (dialog->directory().absolutePath() != odd) {
+            dialog->setDirectory(odd);
+            return;
+        }
+        // Every file listed with its icon and its type, then Cancel.
+        const QModelIndex parent = model->index(odd);
+        if (model->rowCount(parent) < 3)
+            return; // the plain files; pipes and sockets are not listed
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex entry = model->index(row, 0, parent);
+            if (model->fileIcon(entry).isNull() || model->type(entry).isEmpty()) return;
+        }
+        listed = true;
+        dialog->reject();
+    });
+    browser.start();
+    QTest::mouseClick(w->Butt_Load_Map, Qt::LeftButton);
+    browser.stop();
+    QVERIFY(listed);
+
+    QStringList opened;
+    alignas(inotify_event) char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(watch, buffer, sizeof buffer)) > 0) {
+        for (char* at = buffer; at < buffer + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (!(event->mask & IN_ISDIR)) opened << QString::fromUtf8(event->name);
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    ::close(listener);
+    QCOMPARE(opened, QStringList());
 }
 
 TROVIK_WINDOW_TEST_MAIN(WindowTest)

@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""Times trovik-level against its targets, side by side in one run.
+
+  bench/leveltool_bench.py [--build BUILD] [--runs N] [--files N] [--out DIR]
+
+- render: one level, process start to the PNG on disk, against tmxrasterizer
+  (Tiled's renderer) drawing the map that trovik-level exported from the same
+  level. The two run in turns, N times each, so both see the same machine;
+  the medians and their ratio are printed. Target: at most 0.25.
+- check: 10,000 level files (copies of the sample levels) in one call; the
+  median of a few calls after one that warms the file cache. Target: under
+  one second.
+
+Outputs go to DIR (a scratch folder under $TMPDIR by default): the rendered
+PNG is written as the tool always writes, synced to disk, so DIR decides
+what "on disk" costs. Exit status 1 when a target is missed.
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+LEVELS = ["01_first_steps.lvl", "02_butterfly_cave.lvl", "03_locked_vault.lvl"]
+
+
+def timed(command, env=None):
+    start = time.perf_counter()
+    subprocess.run(command, check=True, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return time.perf_counter() - start
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--build", default=os.path.join(REPO, "build"))
+    parser.add_argument("--runs", type=int, default=21)
+    parser.add_argument("--files", type=int, default=10000)
+    parser.add_argument("--out", default=None)
+    options = parser.parse_args()
+
+    tool = os.path.join(options.build, "trovik-level")
+    work = options.out or tempfile.mkdtemp(prefix="trovik-level-bench-")
+    os.makedirs(work, exist_ok=True)
+    try:
+        program = os.path.join(work, "program")
+        os.makedirs(program, exist_ok=True)
+        for name in ("Trovik.ini", "Korvane_Sprites.txt"):
+            shutil.copy(os.path.join(REPO, "data", name), program)
+        level = os.path.join(REPO, "data", "levels", LEVELS[0])
+        tmx = os.path.join(work, "level.tmx")
+        subprocess.run([tool, "export", "--folder", program, level, "-o", tmx], check=True)
+        runtime = os.path.join(work, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        tiled_env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=runtime,
+                         XDG_CONFIG_HOME=os.path.join(work, "config"))
+
+        render = [tool, "render", "--folder", program, level, "-o", os.path.join(work, "ours.png")]
+        rasterize = ["tmxrasterizer", tmx, os.path.join(work, "tiled.png")]
+        timed(render), timed(rasterize, tiled_env)  # warm the caches
+        ours, tiled = [], []
+        for _ in range(options.runs):
+            ours.append(timed(render))
+            tiled.append(timed(rasterize, tiled_env))
+        ours_ms, tiled_ms = statistics.median(ours) * 1000, statistics.median(tiled) * 1000
+        ratio = ours_ms / tiled_ms
+        print("render, one level, start to PNG on disk (median of %d)" % options.runs)
+        print("  trovik-level render  %7.1f ms   (min %.1f, max %.1f)" % (ours_ms, min(ours) * 1000, max(ours) * 1000))
+        print("  tmxrasterizer        %7.1f ms   (min %.1f, max %.1f)" % (tiled_ms, min(tiled) * 1000, max(tiled) * 1000))
+        print("  ratio                %7.3f      target <= 0.25: %s" % (ratio, "met" if ratio <= 0.25 else "MISSED"))
+
+        files = os.path.join(work, "levels")
+        os.makedirs(files, exist_ok=True)
+        sources = [open(os.path.join(REPO, "data", "levels", name), "rb").read() for name in LEVELS]
+        names = []
+        for i in range(options.files):
+            name = os.path.join(files, "level%05d.lvl" % i)
+            with open(name, "wb") as out:
+                out.write(sources[i % len(sources)])
+            names.append(name)
+        check = [tool, "check", "--folder", program] + names
+        timed(check)
+        calls = [timed(check) for _ in range(5)]
+        check_s = statistics.median(calls)
+        print("check, %d level files in one call (median of 5)" % options.files)
+        print("  trovik-level check   %7.3f s    (min %.3f, max %.3f)   target < 1 s: %s"
+              % (check_s, min(calls), max(calls), "met" if check_s < 1 else "MISSED"))
+        return 0 if ratio <= 0.25 and check_s < 1 else 1
+    finally:
+        if not options.out:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,85 @@
+#include "core/file_likeness.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <map>
+#include <optional>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace trovik {
+
+namespace {
+
+using Attributes = std::map<std::string, std::string>;
+
+// Every extended attribute the saver can see, by name; nullopt when one cannot be read.
+std::optional<Attributes> ExtendedAttributes(int fd) {
+    const ssize_t listed = ::flistxattr(fd, nullptr, 0);
+    if (listed < 0) return errno == EOPNOTSUPP ? std::optional(Attributes{}) : std::nullopt;
+    std::string names(static_cast<std::size_t>(listed), '\0');
+    const ssize_t got = ::flistxattr(fd, names.data(), names.size());
+    if (got < 0) return std::nullopt;
+    names.resize(static_cast<std::size_t>(got));
+    Attributes attributes;
+    for (std::size_t at = 0; at < names.size();) {
+        const std::size_t end = names.find('\0', at);
+        if (end == std::string::npos) return std::nullopt;
+        const std::string name = names.substr(at, end - at);
+        at = end + 1;
+        const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+        if (size < 0) return std::nullopt;
+        std::string value(static_cast<std::size_t>(size), '\0');
+        const ssize_t read = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+        if (read != size) return std::nullopt;
+        attributes.emplace(name, std::move(value));
+    }
+    return attributes;
+}
+
+// The file's flags (append-only, no-dump, ...); nullopt where the file system has none.
+std::optional<int> Flags(int fd) {
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return std::nullopt;
+    return flags;
+}
+
+bool IsMountPoint(int fd) {
+    struct statx info {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &info) != 0) return true;
+    return (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+           (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
+} // namespace
+
+void TakeOwnerAndMode(int fresh, const struct stat& old) noexcept {
+    struct stat info {};
+    if (::fstat(fresh, &info) != 0) return;
+    // Only the superuser may give a file away, and a group only to its members;
+    // where the system refuses, the comparison finds the difference.
+    if ((info.st_uid != old.st_uid || info.st_gid != old.st_gid) &&
+        ::fchown(fresh, old.st_uid, old.st_gid) != 0) {
+        // Kept as it is: the comparison then finds the difference.
+    }
+    // After the owner, since a change of owner clears the set-id bits.
+    (void)::fchmod(fresh, old.st_mode & 07777);
+}
+
+bool SameButForBytes(int old, int fresh) {
+    struct stat a {
+    }, b{};
+    if (::fstat(old, &a) != 0 || ::fstat(fresh, &b) != 0) return false;
+    if (!S_ISREG(a.st_mode) || a.st_nlink != 1 || a.st_dev != b.st_dev) return false;
+    if (a.st_uid != b.st_uid || a.st_gid != b.st_gid || (a.st_mode & 07777) != (b.st_mode & 07777))
+        return false;
+    if (Flags(old) != Flags(fresh) || IsMountPoint(old)) return false;
+    const auto oldAttributes = ExtendedAttributes(old);
+    const auto freshAttributes = ExtendedAttributes(fresh);
+    return oldAttributes && freshAttributes && *oldAttributes == *freshAttributes;
+}
+
+} // namespace trovik

@@ -1,0 +1,20 @@
+#pragma once
+
+// Whether a new file, renamed over an old one, would leave the same file as
+// before in all but its bytes: the same owner, group, permissions, extended
+// attributes (access lists among them) and file flags, no other name for the
+// old file that would keep the old bytes, and no mount on it.
+
+#include <sys/stat.h>
+
+namespace trovik {
+
+// Gives `fresh` the owner, group and permissions of the file described by
+// `old`, as far as the system lets the saver.
+void TakeOwnerAndMode(int fresh, const struct stat& old) noexcept;
+
+// True when `fresh` could take `old`'s place as described above, judged
+// conservatively: anything that cannot be read or compared counts as a difference.
+bool SameButForBytes(int old, int fresh);
+
+} // namespace trovik

@@ -1,0 +1,50 @@
+// The level tool's TMX reader on any bytes. It either refuses them with its
+// own message or gives a level; a level it gives is exported again, and the
+// export reads back to the same level.
+
+#include "fuzz/fuzz_support.h"
+#include "leveltool/headless_editor.h"
+#include "leveltool/tiled_map_reader.h"
+#include "leveltool/tiled_map_writer.h"
+#include "leveltool/tool_error.h"
+
+#include <string_view>
+
+using namespace trovik;
+
+namespace {
+
+// One editor for the whole run, started on the sample data.
+leveltool::HeadlessEditor& Started() {
+    static leveltool::HeadlessEditor* editor = [] {
+        fuzz::CopySample("Trovik.ini");
+        fuzz::CopySample("Korvane_Sprites.txt");
+        return new leveltool::HeadlessEditor(fuzz::ProgramFolder());
+    }();
+    return *editor;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    leveltool::HeadlessEditor& editor = Started();
+    leveltool::ImportedLevel level;
+    try {
+        level =
+            leveltool::ReadTiledMap(std::string_view(reinterpret_cast<const char*>(data), size));
+    } catch (const leveltool::ToolError&) {
+        return 0;
+    }
+    editor.state().Level_Map = level.sprites;
+    const leveltool::TiledMap exported = leveltool::ExportTiledMap(editor, "level-sprites.png");
+    leveltool::ImportedLevel back;
+    try {
+        back = leveltool::ReadTiledMap(exported.tmx);
+    } catch (const leveltool::ToolError&) {
+        fuzz::Broken("an exported map is refused");
+    }
+    if (!(back.sprites == level.sprites)) fuzz::Broken("an exported map reads back different");
+    if (back.firstSpriteNumber != editor.firstSpriteNumber())
+        fuzz::Broken("an exported map loses its first sprite number");
+    return 0;
+}

@@ -1,0 +1,41 @@
+// trovik-level: level files outside the editor's window. The work is in
+// command_line.cpp and the files it calls.
+
+#include "leveltool/command_line.h"
+
+#include <cstdio>
+
+namespace {
+
+// Messages go to stderr, gathered so that a check of many files writes in
+// large blocks.
+class StandardError : public trovik::leveltool::Messages {
+public:
+    ~StandardError() override { flush(); }
+    void line(const std::string& text) override {
+        buffer_ += text;
+        buffer_ += '\n';
+        if (buffer_.size() >= 65536) flush();
+    }
+    void flush() {
+        std::fwrite(buffer_.data(), 1, buffer_.size(), stderr);
+        buffer_.clear();
+    }
+
+private:
+    std::string buffer_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string out;
+    int status = 0;
+    {
+        StandardError messages;
+        status = trovik::leveltool::Run({argv + 1, argv + argc}, out, messages,
+                                        trovik::leveltool::ThisProcess());
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return std::fflush(stdout) == 0 ? status : 1;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+// Reading a Tiled map (TMX) back into a level: one orthogonal tile layer of
+// 15 x 12 cells whose tiles carry the property "sprite number", as the
+// export writes them. Layer data as Tiled writes it: CSV, base64 (plain,
+// zlib or gzip) or one <tile> element per cell.
+//
+// Hostile input is refused, never followed: no document type (so no entity
+// of any kind), no file outside the map read, layer data decoded only up to
+// the 15 x 12 x 4 bytes a level has.
+
+#include "core/editor_state.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace trovik::leveltool {
+
+inline constexpr std::size_t kMaxMapFileSize = 16 * 1024 * 1024;
+
+struct ImportedLevel {
+    LevelMap sprites; // sprite numbers, rows and columns from 1
+    // The map property "first sprite number", when the map has it.
+    std::optional<std::int32_t> firstSpriteNumber;
+};
+
+// The level in a TMX document. Raises ToolError with an English message
+// saying what does not fit a level.
+ImportedLevel ReadTiledMap(std::string_view tmx);
+
+// The bytes of the file at `path`, a plain file of at most kMaxMapFileSize
+// bytes. Raises ToolError.
+std::string ReadMapFile(const std::string& path);
+
+} // namespace trovik::leveltool

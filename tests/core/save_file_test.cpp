@@ -1,0 +1,429 @@
+#include "core/failure.h"
+#include "core/save_file.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace trovik {
+namespace {
+
+using test::AsOrdinaryUser;
+using test::FailureInChild;
+using test::SyscallRule;
+using test::TempFolder;
+
+constexpr uid_t kNobody = 65534;
+constexpr uid_t kSomeoneElse = 1234;
+const std::string kOld = "old level\r\n" + std::string(3000, 'o');
+const std::string kNew = "new level\r\n" + std::string(2000, 'n');
+
+void Save(const std::string& path, const std::string& bytes) {
+    SaveWholeFile(FromUtf8(path), bytes);
+}
+
+struct stat Status(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) throw std::runtime_error("no " + path);
+    return info;
+}
+
+std::string Attribute(const std::string& path, const char* name) {
+    std::string value(4096, '\0');
+    const ssize_t got = ::getxattr(path.c_str(), name, value.data(), value.size());
+    if (got < 0) return "(none)";
+    value.resize(static_cast<std::size_t>(got));
+    return value;
+}
+
+bool IsRoot() {
+    return ::geteuid() == 0;
+}
+
+void RunCommand(const std::string& command) {
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+}
+
+// A file a rename would not leave the same is written in place: the file
+// keeps its inode, so everything that belongs to it stays.
+TEST(SaveFileKeepsTheFile, WhereARenameWouldChangeItTheFileIsWrittenInPlace) {
+    const bool haveSetfacl = std::system("command -v setfacl >/dev/null 2>&1") == 0;
+    const struct {
+        const char* name;
+        bool needsRoot;
+        // Makes the folder's files; returns what the save must keep.
+        std::function<void(const TempFolder&)> prepare;
+        std::function<void()> saver;
+        std::function<void(const TempFolder&)> kept;
+    } cases[] = {
+        {"a second hard link", false,
+         [](const TempFolder& f) {
+             ASSERT_EQ(::link(f.file("level.txt").c_str(), f.file("other name.txt").c_str()), 0);
+         },
+         [] {}, [](const TempFolder& f) { EXPECT_EQ(f.read("other name.txt"), kNew); }},
+        {"an extended attribute", false,
+         [](const TempFolder& f) {
+             ASSERT_EQ(::setxattr(f.file("level.txt").c_str(), "user.trovik.note", "kept", 4, 0),
+                       0);
+         },
+         [] {},
+         [](const TempFolder& f) {
+             EXPECT_EQ(Attribute(f.file("level.txt"), "user.trovik.note"), "kept");
+         }},
+        {"an access list", false,
+         [](const TempFolder& f) {
+             RunCommand("setfacl -m u:1234:rw '" + f.file("level.txt") + "'");
+         },
+         [] {},
+         [](const TempFolder& f) {
+             EXPECT_NE(Attribute(f.file("level.txt"), "system.posix_acl_access"), "(none)");
+         }},
+        {"another user's writable file, saved by an ordinary user", true,
+         [](const TempFolder& f) {
+             ::chmod(f.path().c_str(), 0777);
+             ::chmod(f.file("level.txt").c_str(), 0666);
+         },
+         AsOrdinaryUser,
+         [](const TempFolder& f) { EXPECT_EQ(Status(f.file("level.txt")).st_uid, 0u); }},
+        {"root's writable file in a sticky folder anyone may write", true,
+         [](const TempFolder& f) {
+             ::chmod(f.path().c_str(), 01777);
+             ::chmod(f.file("level.txt").c_str(), 0666);
+         },
+         AsOrdinaryUser,
+         [](const TempFolder& f) { EXPECT_EQ(Status(f.file("level.txt")).st_uid, 0u); }},
+        {"a writable file in a folder the saver may not write", true,
+         [](const TempFolder& f) {
+             ::chmod(f.path().c_str(), 0755);
+             ::chmod(f.file("level.txt").c_str(), 0666);
+         },
+         AsOrdinaryUser, [](const TempFolder&) {}},
+        {"another user's file, saved by the superuser", true,
+         [](const TempFolder& f) {
+             ASSERT_EQ(::chown(f.file("level.txt").c_str(), kNobody, kNobody), 0);
+             ::chmod(f.file("level.txt").c_str(), 0604);
+         },
+         [] {},
+         [](const TempFolder& f) {
+             const struct stat info = Status(f.file("level.txt"));
+             EXPECT_EQ(info.st_uid, kNobody);
+             EXPECT_EQ(info.st_gid, kNobody);
+             EXPECT_EQ(info.st_mode & 07777, 0604u);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !IsRoot()) continue;
+        if (std::string(c.name) == "an access list" && !haveSetfacl) {
+            ADD_FAILURE() << "setfacl is missing: scripts/deps.sh installs it (package acl)";
+            continue;
+        }
+        TempFolder folder;
+        folder.write("level.txt", kOld);
+        c.prepare(folder);
+        const auto names = folder.names();
+        const ino_t inode = Status(folder.file("level.txt")).st_ino;
+
+        EXPECT_EQ(FailureInChild(c.saver, [&] { Save(folder.file("level.txt"), kNew); }), "");
+        EXPECT_EQ(folder.read("level.txt"), kNew);
+        EXPECT_EQ(Status(folder.file("level.txt")).st_ino, inode);
+        c.kept(folder);
+        EXPECT_EQ(folder.names(), names);
+    }
+}
+
+// Each way a save can fail once it has begun, in place and by rename: the
+// file keeps its old bytes, under every name, and nothing is left beside it.
+TEST(SaveFileKeepsTheFile, AFailedSaveLeavesTheOldBytes) {
+    const struct {
+        const char* name;
+        bool inPlace; // a second name makes the save write in place
+        std::string bytes;
+        std::function<void()> fault;
+        std::string message;
+    } cases[] = {
+        {"in place, a write past the size limit", true, std::string(8000, 'n'),
+         [] { test::LimitFileSize(5000); }, "Erreur E/S 27"},
+        {"in place, a sync that fails after a shorter file was written", true, "short\r\n",
+         [] {
+             test::ApplySyscallRules({{SYS_fsync, EIO}});
+         },
+         "Erreur E/S 5"},
+        {"in place, a full disk", true, std::string(8000, 'n'),
+         [] {
+             test::ApplySyscallRules({{SYS_fallocate, ENOSPC}});
+         },
+         "Erreur E/S 28"},
+        {"by rename, a write past the size limit", false, std::string(8000, 'n'),
+         [] { test::LimitFileSize(5000); }, "Erreur E/S 27"},
+        {"by rename, a sync that fails", false, kNew,
+         [] {
+             test::ApplySyscallRules({{SYS_fsync, EIO}});
+         },
+         "Erreur E/S 5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        folder.write("level.txt", kOld);
+        if (c.inPlace) {
+            ASSERT_EQ(::link(folder.file("level.txt").c_str(), folder.file("copy.txt").c_str()), 0);
+        }
+        const auto names = folder.names();
+
+        EXPECT_EQ(FailureInChild(c.fault, [&] { Save(folder.file("level.txt"), c.bytes); }),
+                  c.message);
+        EXPECT_EQ(folder.read("level.txt"), kOld);
+        if (c.inPlace) {
+            EXPECT_EQ(folder.read("copy.txt"), kOld);
+        }
+        EXPECT_EQ(folder.names(), names);
+    }
+}
+
+// In a sticky folder anyone may write, as /tmp, a link is followed only when
+// it belongs to the saver or to the folder's owner, whatever the system's own
+// setting: another user may have planted it to make the saver write elsewhere.
+TEST(SaveFileLinks, APlantedLinkInASharedFolderIsNotFollowed) {
+    if (!IsRoot()) GTEST_SKIP() << "only the superuser can give links to other users";
+    const struct {
+        const char* name;
+        mode_t sharedMode;
+        uid_t sharedOwner;
+        const char* path;                                 // saved, under the folder
+        std::vector<std::pair<const char*, uid_t>> links; // made in shared/ to ../target.txt
+        bool asNobody;
+        bool followed;
+    } cases[] = {
+        {"another user's link, saved by the superuser",
+         01777,
+         0,
+         "shared/level.txt",
+         {{"level.txt", kNobody}},
+         false,
+         false},
+        {"another user's link, saved by an ordinary user",
+         01777,
+         0,
+         "shared/level.txt",
+         {{"level.txt", kSomeoneElse}},
+         true,
+         false},
+        {"another user's link to a folder on the way",
+         01777,
+         0,
+         "shared/folder/target.txt",
+         {{"folder", kNobody}},
+         false,
+         false},
+        {"a link of the saver's own",
+         01777,
+         0,
+         "shared/level.txt",
+         {{"level.txt", kNobody}},
+         true,
+         true},
+        {"a link of the folder's owner",
+         01777,
+         kNobody,
+         "shared/level.txt",
+         {{"level.txt", kNobody}},
+         false,
+         true},
+        {"another user's link in a folder that is not sticky",
+         0777,
+         0,
+         "shared/level.txt",
+         {{"level.txt", kNobody}},
+         false,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        ::chmod(folder.path().c_str(), 0755);
+        folder.write("target.txt", kOld);
+        ::chmod(folder.file("target.txt").c_str(), 0666); // a refusal is not the file's permissions
+        ASSERT_EQ(::mkdir(folder.file("shared").c_str(), 0), 0);
+        ASSERT_EQ(::chown(folder.file("shared").c_str(), c.sharedOwner, c.sharedOwner), 0);
+        ASSERT_EQ(::chmod(folder.file("shared").c_str(), c.sharedMode), 0);
+        for (const auto& [name, owner] : c.links) {
+            const std::string link = folder.file("shared/") + name;
+            const std::string to = std::string(name) == "folder" ? ".." : "../target.txt";
+            ASSERT_EQ(::symlink(to.c_str(), link.c_str()), 0);
+            ASSERT_EQ(::lchown(link.c_str(), owner, owner), 0);
+        }
+        const auto names = folder.names();
+
+        const std::string message = FailureInChild(
+            c.asNobody ? AsOrdinaryUser : [] {}, [&] { Save(folder.file(c.path), kNew); });
+        EXPECT_EQ(message, c.followed ? "" : "Accès au fichier refusé");
+        EXPECT_EQ(folder.read("target.txt"), c.followed ? kNew : kOld);
+        EXPECT_EQ(folder.names(), names);
+        for (const auto& [name, owner] : c.links)
+            EXPECT_TRUE(S_ISLNK(Status(folder.file("shared/") + name).st_mode));
+    }
+}
+
+// Outside shared folders, the save lands in the file the system itself would open.
+TEST(SaveFileLinks, PathsLeadWhereTheSystemWouldOpen) {
+    TempFolder folder;
+    ASSERT_EQ(::mkdir(folder.file("sub").c_str(), 0755), 0);
+    const struct {
+        const char* link;
+        std::string to;
+    } links[] = {
+        {"relative", "sub/inner.txt"}, {"absolute", folder.file("sub/inner.txt")},
+        {"chain", "relative"},         {"to sub", "sub"},
+        {"sub/up", "../real.txt"},
+    };
+    for (const auto& l : links)
+        ASSERT_EQ(::symlink(l.to.c_str(), folder.file(l.link).c_str()), 0);
+    const char* paths[] = {
+        "relative",        "absolute",   "chain",          "to sub/inner.txt",   "sub/up",
+        "sub/../real.txt", "./real.txt", "sub//inner.txt", "to sub/../real.txt", "to sub/new.txt",
+    };
+    for (const char* path : paths) {
+        SCOPED_TRACE(path);
+        folder.write("real.txt", kOld);
+        folder.write("sub/inner.txt", kOld);
+        ::unlink(folder.file("sub/new.txt").c_str());
+        const std::string full = folder.file(path);
+        Save(full, kNew);
+        // What the system opens under that path now holds the new bytes.
+        std::ifstream opened(full, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(opened), {}), kNew);
+        const int changed = (folder.read("real.txt") == kNew) +
+                            (folder.read("sub/inner.txt") == kNew) +
+                            (folder.exists("sub/new.txt") ? 1 : 0);
+        EXPECT_EQ(changed, 1);
+        for (const auto& l : links)
+            EXPECT_TRUE(S_ISLNK(Status(folder.file(l.link)).st_mode));
+    }
+}
+
+// A kill at any step of a save leaves either the old or the new file, and at
+// worst one temporary file, which the next save into the folder removes.
+TEST(SaveFileLeavesNothingBehind, AKillAtAnyStepAndTheNextSave) {
+    constexpr unsigned kTmpFile = O_TMPFILE & ~O_DIRECTORY;
+    const SyscallRule namedTemps{SYS_openat, EOPNOTSUPP, kTmpFile};
+    enum Target { New, Own, Linked };
+    const struct {
+        const char* name;
+        Target target;
+        bool named; // the file system cannot make unnamed files
+        long killedAt;
+        const char* left; // in level.txt: "old", "new" or "none"
+        bool tempLeft;
+    } cases[] = {
+        {"new file, at the sync", New, false, SYS_fsync, "none", false},
+        {"new file, at the naming", New, false, SYS_linkat, "none", false},
+        {"replacing, at the sync", Own, false, SYS_fsync, "old", false},
+        {"replacing, at the naming", Own, false, SYS_linkat, "old", false},
+        {"replacing, at the rename", Own, false, SYS_renameat, "old", true},
+        {"named, new file, at the sync", New, true, SYS_fsync, "none", true},
+        {"named, new file, at the rename", New, true, SYS_renameat2, "none", true},
+        {"named, replacing, at the sync", Own, true, SYS_fsync, "old", true},
+        {"named, replacing, at the rename", Own, true, SYS_renameat, "old", true},
+        {"in place, at the write", Linked, false, SYS_pwrite64, "old", false},
+        {"in place, at the sync", Linked, false, SYS_fsync, "new", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        folder.write("mine.txt", "the user's\n");
+        if (c.target != New) folder.write("level.txt", kOld);
+        if (c.target == Linked) {
+            ASSERT_EQ(::link(folder.file("level.txt").c_str(), folder.file("copy.txt").c_str()), 0);
+        }
+        const auto names = folder.names();
+
+        EXPECT_EQ(FailureInChild(
+                      [&] {
+                          std::vector<SyscallRule> rules = {{c.killedAt}};
+                          if (c.named) rules.push_back(namedTemps);
+                          test::ApplySyscallRules(rules);
+                      },
+                      [&] { Save(folder.file("level.txt"), kNew); }),
+                  "child died of signal 31");
+        const std::string left = !folder.exists("level.txt")        ? "none"
+                                 : folder.read("level.txt") == kOld ? "old"
+                                 : folder.read("level.txt") == kNew ? "new"
+                                                                    : "mixed";
+        EXPECT_EQ(left, c.left);
+        std::vector<std::string> temps;
+        for (const auto& name : folder.names())
+            if (name.starts_with(".trovik-save-")) temps.push_back(name);
+        EXPECT_EQ(temps.size(), c.tempLeft ? 1u : 0u);
+
+        Save(folder.file("mine.txt"), "saved again\n");
+        EXPECT_EQ(folder.names(), names);
+    }
+}
+
+// Two editors at once: one's save does not remove the other's file in progress.
+TEST(SaveFileLeavesNothingBehind, AnotherSaveInProgressKeepsItsFile) {
+    constexpr unsigned kTmpFile = O_TMPFILE & ~O_DIRECTORY;
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporary files" : "unnamed temporary files");
+        TempFolder folder;
+        folder.write("level.txt", kOld);
+        const std::string message = FailureInChild(
+            [&] {
+                if (named) test::ApplySyscallRules({{SYS_openat, EOPNOTSUPP, kTmpFile}});
+            },
+            [&] {
+                SaveFile first;
+                first.open(folder.file("level.txt"), folder.text("level.txt"));
+                first.write(kNew);
+                folder.write(".trovik-save-0123456789", "left by a killed save");
+                const auto during = folder.names();
+                Save(folder.file("other.txt"), "the other editor's\n");
+                // Only the stale file went.
+                auto expected = during;
+                std::erase(expected, ".trovik-save-0123456789");
+                expected.push_back("other.txt");
+                std::sort(expected.begin(), expected.end());
+                if (folder.names() != expected) throw std::runtime_error("the wrong files went");
+                first.commit();
+            });
+        EXPECT_EQ(message, "");
+        EXPECT_EQ(folder.read("level.txt"), kNew);
+        EXPECT_EQ(folder.names(), (std::vector<std::string>{"level.txt", "other.txt"}));
+    }
+}
+
+// A folder the saver may not read cannot be synced itself; its file system is.
+// Where that fails too, the save says so instead of claiming success.
+TEST(SaveFileDurability, AFolderThatCannotBeSynced) {
+    if (!IsRoot()) GTEST_SKIP() << "needs a folder of another user's";
+    for (const bool syncFails : {false, true}) {
+        SCOPED_TRACE(syncFails ? "and its file system cannot be synced" : "its file system synced");
+        TempFolder folder;
+        ::chmod(folder.path().c_str(), 0755);
+        ASSERT_EQ(::mkdir(folder.file("drop").c_str(), 0333), 0); // write and search, no read
+        ASSERT_EQ(::chown(folder.file("drop").c_str(), kNobody, kNobody), 0);
+        const std::string message = FailureInChild(
+            [&] {
+                AsOrdinaryUser();
+                if (syncFails) test::ApplySyscallRules({{SYS_syncfs, EIO}});
+            },
+            [&] { Save(folder.file("drop/level.txt"), kNew); });
+        EXPECT_EQ(message, syncFails ? "Erreur E/S 5" : "");
+    }
+}
+
+} // namespace
+} // namespace trovik

@@ -1,0 +1,281 @@
+#!/usr/bin/env bash
+# Plays an ordinary user with a fresh home who starts trovik's installed
+# launcher, in an X server of this script's own: as the user nobody when run
+# as root, else as the user who runs it.
+#
+#   user_session.sh [--keep-installed] PREFIX VERSION
+#
+# PREFIX holds bin/trovik and lib/trovik, and VERSION is the version the
+# launcher must report. Checks that the first start makes the user's program
+# folder from the installed one and runs the editor from there, with the
+# program's icon; that Load Map of a sample level and a Save Map under a bare
+# name work there; after the installed binary changed, that the next start
+# runs the new binary and keeps the user's files; that the level tool reads
+# the user's folder by itself; and that without a usable folder of their own
+# the installed editor starts, with a one-line reason.
+# --keep-installed leaves out the changed binary, for an installed system that
+# must stay as it is.
+set -uo pipefail
+keep_installed=false
+[[ ${1-} != --keep-installed ]] || { keep_installed=true; shift; }
+root=$1 version=$2
+window_icon_sizes=(32 48 64)
+main_title='Korvane Diamonds'
+scratch=$(mktemp -d)
+chmod 755 "$scratch"
+xvfb=
+editor=
+cleanup() {
+    [[ -z $editor ]] || kill "$editor" 2>/dev/null
+    [[ -z $xvfb ]] || kill "$xvfb" 2>/dev/null
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+finish() {
+    [[ $failures -eq 0 ]] || { echo "$failures check(s) failed" >&2; exit 1; }
+    echo "the user's session passed"
+    exit 0
+}
+needed=(Xvfb xdotool xprop dash)
+[[ $(id -u) -ne 0 ]] || needed+=(setpriv unshare)
+for tool in "${needed[@]}"; do
+    command -v "$tool" >/dev/null || fail "this test needs the program $tool: scripts/deps.sh installs it"
+done
+[[ $failures -eq 0 ]] || finish
+
+launcher=$root/bin/trovik
+installed=$root/lib/trovik
+as_user=() user=$(id -un)
+if [[ $(id -u) -eq 0 ]]; then
+    user=nobody
+    as_user=(setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups --)
+fi
+user_dir() { # a folder of the user's own
+    mkdir -p "$1"
+    [[ $(id -u) -ne 0 ]] || chown "$(id -u nobody):$(id -g nobody)" "$1"
+}
+user_dir "$scratch/run"
+chmod 700 "$scratch/run"
+
+# Options of the launcher itself; a wrong one makes no folder.
+user_dir "$scratch/home-options"
+launch() { "${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$scratch/home-options" "$launcher" "$@"; }
+[[ $(launch --version 2>&1) == "trovik $version" ]] || fail "launcher: --version does not print 'trovik $version'"
+out=$(launch --help)
+grep -q '^usage: trovik$' <<<"$out" || fail "launcher: --help prints no usage"
+out=$(launch level.lvl 2>&1)
+[[ $? -eq 2 && $out == 'trovik: takes no arguments'* ]] || fail "launcher: an argument is not refused with status 2: $out"
+[[ -z $(ls -A "$scratch/home-options") ]] || fail "launcher: refusing an argument made files in the home"
+
+# An X server without access control, so that the user can reach it.
+exec {announce}>"$scratch/display"
+Xvfb -displayfd "$announce" -screen 0 1024x900x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+xvfb=$!
+exec {announce}>&-
+for _ in $(seq 200); do
+    [[ $(wc -l <"$scratch/display") -ge 1 ]] && break
+    sleep 0.1
+done
+display=$(head -n1 "$scratch/display")
+[[ -n $display ]] || { fail "Xvfb did not start"; finish; }
+export DISPLAY=:$display
+
+# Starts the launcher as the user, with the environment assignments given,
+# and waits for the editor's window; sets $editor and $window. Returns 1 when
+# no window came, after saying why.
+start() {
+    "${as_user[@]}" env -i PATH=/usr/bin:/bin DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$scratch/run" "$@" \
+        "$launcher" >"$scratch/stdout" 2>"$scratch/stderr" &
+    editor=$! window=
+    for _ in $(seq 300); do
+        window=$(xdotool search --onlyvisible --name "^$main_title\$" 2>/dev/null | head -n1)
+        [[ -z $window ]] || break
+        if xdotool search --onlyvisible --name '^trovik$' >/dev/null 2>&1; then
+            fail "the editor showed a start-up error box"
+            return 1
+        fi
+        kill -0 "$editor" 2>/dev/null || { fail "the editor ended: $(cat "$scratch/stderr")"; editor=; return 1; }
+        sleep 0.1
+    done
+    [[ -n $window ]] || { fail "the editor showed no window within 30 s"; return 1; }
+}
+stop() {
+    [[ -z $editor ]] || { kill "$editor" 2>/dev/null; wait "$editor" 2>/dev/null; }
+    editor=
+}
+# Whether the editor runs the file $1 itself: the same file, not a path, as
+# a process in a mount namespace of its own shows another path.
+runs() { [[ /proc/$editor/exe -ef $1 ]]; }
+running() { readlink "/proc/$editor/exe"; }
+
+# Presses a button at ($1, $2) of the window until the dialog titled $3 shows,
+# then types $4 into its name box and confirms.
+answer() {
+    local x=$1 y=$2 title=$3 typed=$4 dialog= try
+    for try in 1 2 3 4; do
+        xdotool mousemove --window "$window" "$x" "$y" click 1
+        for _ in $(seq 50); do
+            dialog=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n1)
+            [[ -z $dialog ]] || break 2
+            sleep 0.1
+        done
+    done
+    [[ -n $dialog ]] || { fail "no dialog \"$title\""; return 1; }
+    for _ in $(seq 100); do
+        [[ $(xdotool getwindowfocus -f 2>/dev/null) == "$dialog" ]] && break
+        sleep 0.1
+    done
+    xdotool key ctrl+a type --delay 20 "$typed"
+    xdotool key Return
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    fail "the dialog \"$title\" did not close"
+    return 1
+}
+save() { answer 76 464 'Save this Level' "$1"; }
+load() { answer 76 490 'Open a images list file' "$1"; }
+
+# Waits until file $1 holds the bytes of file $2.
+wait_bytes() {
+    for _ in $(seq 100); do
+        cmp -s "$1" "$2" && return 0
+        sleep 0.1
+    done
+    fail "$1 does not hold what $2 holds"
+    return 1
+}
+
+# The base level as a level file: wall sprite $1 on the border, sand $2
+# inside, file numbers from 41.
+base_level() {
+    local wall sand row
+    wall=$(printf '%03d : ' "$(($1 + 40))") sand=$(printf '%03d : ' "$(($2 + 40))")
+    row=$(printf "$wall%.0s" {1..15})
+    printf '%s\r\n' "$row"
+    for _ in {1..10}; do printf '%s%s%s\r\n' "$wall" "$(printf "$sand%.0s" {1..13})" "$wall"; done
+    printf '%s\r\n' "$row"
+}
+
+home=$scratch/home
+user_dir "$home"
+folder=$home/.local/share/trovik
+echo "-- the user $user, with a fresh home, starts $launcher"
+
+# First start: the folder is made from the installed one and the editor runs
+# from there; a sample level loads, and bare names save into the folder.
+echo "-- first start (at $SECONDS s)"
+first_start=false
+if start HOME="$home"; then
+    first_start=true
+    runs "$folder/trovik" || fail "first start: the editor runs $(running), not $folder/trovik"
+    [[ -s $scratch/stderr ]] && fail "first start: the launcher said: $(cat "$scratch/stderr")"
+    diff -r "$installed" "$folder" >/dev/null || fail "first start: $folder differs from the installed folder"
+    owner=$(stat -c %u "$folder/Trovik.ini")
+    [[ $owner == "$(stat -c %u "$home")" ]] || fail "first start: the user does not own the copied Trovik.ini"
+    xprop -id "$window" _NET_WM_ICON >"$scratch/icon" 2>&1
+    for size in "${window_icon_sizes[@]}"; do
+        grep -q "Icon ($size x $size)" "$scratch/icon" || fail "the window's icon has no $size x $size picture"
+    done
+    wm_class=$(xprop -id "$window" WM_CLASS | sed -n 's/.*= "\(.*\)", "\(.*\)"$/\2/p')
+    grep -qx "StartupWMClass=$wm_class" "$root/share/applications/"*.desktop ||
+        fail "the window's class '$wm_class' is not the desktop entry's StartupWMClass"
+
+    load levels/01_first_steps.lvl && save sample.lvl &&
+        wait_bytes "$folder/sample.lvl" "$installed/levels/01_first_steps.lvl"
+    xdotool mousemove --window "$window" 76 517 click 1
+    base_level 65 66 >"$scratch/base-65.lvl"
+    save mine.lvl && wait_bytes "$folder/mine.lvl" "$scratch/base-65.lvl"
+    [[ $(stat -c %u "$folder/mine.lvl" 2>/dev/null) == "$owner" ]] || fail "the saved level is not the user's"
+fi
+stop
+
+# The user changes their configuration (a steel-wall border) and removes a
+# sample level and the font; then the installed binary changes, as in an
+# upgrade of the package.
+if $first_start && ! $keep_installed; then
+    "${as_user[@]}" sed -i '2s/^65/30/' "$folder/Trovik.ini"
+    cp "$folder/Trovik.ini" "$scratch/users.ini"
+    "${as_user[@]}" rm "$folder/levels/03_locked_vault.lvl" "$folder/Korvane_Sprites.txt"
+    printf 'a newer build' >>"$installed/trovik"
+    echo "-- second start, after the installed binary changed (at $SECONDS s)"
+    if start HOME="$home"; then
+        runs "$folder/trovik" || fail "second start: the editor runs $(running), not $folder/trovik"
+        cmp -s "/proc/$editor/exe" "$installed/trovik" || fail "second start: the editor that runs is not the new binary"
+        cmp -s "$folder/Trovik.ini" "$scratch/users.ini" || fail "second start: the user's Trovik.ini was overwritten"
+        cmp -s "$folder/Korvane_Sprites.txt" "$installed/Korvane_Sprites.txt" ||
+            fail "second start: the missing font was not put back"
+        [[ -e $folder/levels/03_locked_vault.lvl ]] && fail "second start: a sample level the user removed came back"
+        cmp -s "$folder/mine.lvl" "$scratch/base-65.lvl" || fail "second start: the user's level changed"
+        base_level 30 66 >"$scratch/base-30.lvl"
+        xdotool mousemove --window "$window" 76 517 click 1
+        save mine2.lvl && wait_bytes "$folder/mine2.lvl" "$scratch/base-30.lvl"
+    fi
+    stop
+fi
+ls -A "$folder" 2>/dev/null | grep -F '.new.' && fail "the launcher left temporary files in $folder"
+leftovers=$(cd "$home" && find . -mindepth 1 ! -path './.local' ! -path './.local/share' ! -path './.local/share/trovik*')
+[[ -z $leftovers ]] || fail "the home holds more than the program folder: $leftovers"
+
+# The level tool finds the user's folder by itself: a first sprite number of
+# the user's own shows in the map it exports.
+if $first_start && [[ -x $root/bin/trovik-level ]]; then
+    echo "-- trovik-level with the user's folder (at $SECONDS s)"
+    "${as_user[@]}" sed -i '6s/.*/7/' "$folder/Trovik.ini"
+    exported=$scratch/exported
+    user_dir "$exported"
+    "${as_user[@]}" env -i HOME="$home" "$root/bin/trovik-level" export "$folder/levels/01_first_steps.lvl" \
+        -o "$exported/first.tmx" 2>"$scratch/stderr" || fail "trovik-level export failed: $(cat "$scratch/stderr")"
+    grep -q '<property name="first sprite number" type="int" value="7"' "$exported/first.tmx" ||
+        fail "trovik-level did not read the user's Trovik.ini"
+fi
+
+# Without a folder of the user's own, the installed editor starts, and the
+# launcher says why in one line.
+expect_fallback() {
+    local what=$1 reason=$2
+    shift 2
+    echo "-- $what (at $SECONDS s)"
+    if "$@"; then
+        runs "$installed/trovik" || fail "$what: the editor runs $(running), not the installed one"
+        [[ $(wc -l <"$scratch/stderr") -eq 1 && $(<"$scratch/stderr") == "trovik: $reason; starting the editor installed in "* ]] ||
+            fail "$what: the launcher said: $(cat "$scratch/stderr")"
+    fi
+    stop
+}
+expect_fallback "no HOME" "HOME is not set to an absolute path" start
+readonly_home=$scratch/home-readonly
+user_dir "$readonly_home"
+chmod 555 "$readonly_home"
+expect_fallback "a read-only home" "cannot make $readonly_home/.local/share/trovik" start HOME="$readonly_home"
+if [[ $(id -u) -eq 0 ]]; then
+    # Homes on a file system of their own, in a mount namespace of this
+    # test's own: one mounted noexec, one too small for the binary.
+    start_mounted() { # OPTIONS HOME
+        local as_user=(unshare --mount sh -c 'mount -t tmpfs -o "$1" tmpfs "$2" && shift 2 && exec "$@"'
+                       - "$1,mode=0777" "$2" "${as_user[@]}")
+        start HOME="$2"
+    }
+    if unshare --mount true 2>/dev/null; then
+        home=$scratch/home-noexec
+        user_dir "$home"
+        expect_fallback "a noexec home" "cannot run programs from $home/.local/share/trovik (is it mounted noexec?)" \
+            start_mounted noexec "$home"
+        home=$scratch/home-full
+        user_dir "$home"
+        binary_kb=$(du -k "$installed/trovik" | cut -f1)
+        room_kb=$(($(du -sk "$installed" | cut -f1) - binary_kb + binary_kb / 2))
+        expect_fallback "a home too full for the binary" "cannot copy the editor into $home/.local/share/trovik" \
+            start_mounted "size=${room_kb}k" "$home"
+    else
+        echo "-- no mount namespace here: homes mounted noexec or full were not tried"
+    fi
+fi
+
+finish

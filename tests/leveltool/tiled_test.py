@@ -1,0 +1,342 @@
+#!/usr/bin/env python3
+"""trovik-level against Tiled, the independent client.
+
+Tiled's own renderer (tmxrasterizer) must draw an exported map exactly as
+trovik-level renders the level; maps that Tiled itself rewrote or edited
+(tiled --export-map with the formats of tiled_extension.js) must import back
+to the level bytes Save Map writes. Both Tiled programs run headless on Qt's
+offscreen platform. Also the program as a user starts it: exit status,
+messages, the default program folder, no display.
+
+Environment: TROVIK_LEVEL, the built trovik-level; TROVIK_DATA, the
+repository's data folder. Python 3 standard library only.
+"""
+
+import os
+import re
+import shutil
+import struct
+import subprocess
+import tempfile
+import unittest
+import zlib
+
+TOOL = os.environ.get("TROVIK_LEVEL", "build/trovik-level")
+DATA = os.environ.get("TROVIK_DATA", "data")
+HERE = os.path.dirname(os.path.abspath(__file__))
+SAMPLES = ["01_first_steps.lvl", "02_butterfly_cave.lvl", "03_locked_vault.lvl"]
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def read_png(path):
+    """(width, height, rows of (r, g, b, a)) of a non-interlaced PNG."""
+    data = read_bytes(path)
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    at, idat, palette = 8, b"", None
+    while at < len(data):
+        (length,) = struct.unpack(">I", data[at:at + 4])
+        kind, body = data[at + 4:at + 8], data[at + 8:at + 8 + length]
+        at += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            assert interlace == 0, path
+        elif kind == b"PLTE":
+            palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
+        elif kind == b"IDAT":
+            idat += body
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour]
+    step = max(1, channels * depth // 8)
+    stride = (width * channels * depth + 7) // 8
+    raw, rows, previous = zlib.decompress(idat), [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            a = line[x - step] if x >= step else 0
+            b = previous[x]
+            c = previous[x - step] if x >= step else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        previous = line
+        row = []
+        for x in range(width):
+            if depth == 1:
+                v = (line[x // 8] >> (7 - x % 8)) & 1
+                value = (255 * v,) * 3 + (255,) if colour == 0 else palette[v] + (255,)
+            elif colour == 0:
+                value = (line[x],) * 3 + (255,)
+            elif colour == 2:
+                value = tuple(line[3 * x:3 * x + 3]) + (255,)
+            elif colour == 6:
+                value = tuple(line[4 * x:4 * x + 4])
+            else:
+                raise AssertionError("colour type %d in %s" % (colour, path))
+            row.append(value)
+        rows.append(row)
+    return width, height, rows
+
+
+class ToolTest(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="trovik-level-test-")
+        self.addCleanup(shutil.rmtree, self.work, True)
+        # Tiled's own folders, so that nothing of the user's is read or written.
+        self.tiled_home = os.path.join(self.work, "tiled-home")
+        os.makedirs(os.path.join(self.tiled_home, "config", "tiled", "extensions"))
+        os.makedirs(os.path.join(self.tiled_home, "runtime"), mode=0o700)
+        shutil.copy(os.path.join(HERE, "tiled_extension.js"),
+                    os.path.join(self.tiled_home, "config", "tiled", "extensions"))
+        self.program = self.program_folder("program")
+
+    def path(self, name):
+        return os.path.join(self.work, name)
+
+    def program_folder(self, name, font=None, first="41"):
+        folder = self.path(name)
+        os.makedirs(folder)
+        with open(os.path.join(folder, "Trovik.ini"), "w") as ini:
+            ini.write("Wall\r\n65\r\nSand\r\n66\r\nFirst\r\n%s\r\nFont\r\nfont.txt\r\n" % first)
+        if font is None:
+            shutil.copy(os.path.join(DATA, "Korvane_Sprites.txt"), os.path.join(folder, "font.txt"))
+        else:
+            with open(os.path.join(folder, "font.txt"), "w") as out:
+                out.write(font)
+        return folder
+
+    def tool(self, *arguments, folder=None, status=0, env=None):
+        command = [TOOL] + list(arguments) + ["--folder", folder or self.program]
+        done = subprocess.run(command, capture_output=True, text=True, env=env)
+        self.assertEqual(done.returncode, status, done.stderr)
+        return done
+
+    def tiled_env(self):
+        return dict(os.environ, QT_QPA_PLATFORM="offscreen",
+                    XDG_CONFIG_HOME=os.path.join(self.tiled_home, "config"),
+                    XDG_RUNTIME_DIR=os.path.join(self.tiled_home, "runtime"))
+
+    def tmxrasterizer(self, tmx, png, *options):
+        subprocess.run(["tmxrasterizer"] + list(options) + [tmx, png], check=True,
+                       capture_output=True, env=self.tiled_env())
+        return read_png(png)
+
+    def tiled_rewrite(self, tmx, out, format_name):
+        done = subprocess.run(["tiled", "--export-map", format_name, tmx, out],
+                              capture_output=True, text=True, env=self.tiled_env())
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertTrue(os.path.exists(out), "Tiled wrote no " + out)
+
+    def sample(self, name):
+        return os.path.join(DATA, "levels", name)
+
+    def assertSamePicture(self, ours, tiled):
+        self.assertEqual(ours[:2], tiled[:2])
+        for y, (a, b) in enumerate(zip(ours[2], tiled[2])):
+            if a != b:
+                x = next(i for i in range(len(a)) if a[i] != b[i])
+                self.fail("pixel (%d, %d): trovik-level %s, Tiled %s" % (x, y, a[x], b[x]))
+
+
+class SampleLevels(ToolTest):
+    def test_tiled_draws_the_export_as_render_draws_the_level(self):
+        for name in SAMPLES:
+            with self.subTest(name):
+                self.tool("render", self.sample(name), "-o", self.path("ours.png"))
+                self.tool("export", self.sample(name), "-o", self.path("map.tmx"))
+                ours = read_png(self.path("ours.png"))
+                self.assertEqual(ours[:2], (480, 384))
+                self.assertEqual({p for row in ours[2] for p in row},
+                                 {(0, 0, 0, 255), (255, 255, 255, 255)})
+                self.assertSamePicture(ours, self.tmxrasterizer(self.path("map.tmx"), self.path("tiled.png")))
+
+    def test_scaled_pictures_agree_too(self):
+        self.tool("render", "--scale", "3", self.sample(SAMPLES[1]), "-o", self.path("ours.png"))
+        self.tool("export", self.sample(SAMPLES[1]), "-o", self.path("map.tmx"))
+        tiled = self.tmxrasterizer(self.path("map.tmx"), self.path("tiled.png"), "--scale", "3", "--no-smoothing")
+        self.assertSamePicture(read_png(self.path("ours.png")), tiled)
+
+    def test_import_of_the_export_is_the_level_byte_for_byte(self):
+        for name in SAMPLES:
+            with self.subTest(name):
+                self.tool("export", self.sample(name), "-o", self.path("map.tmx"))
+                self.tool("import", self.path("map.tmx"), "-o", self.path("back.lvl"))
+                self.assertEqual(read_bytes(self.path("back.lvl")), read_bytes(self.sample(name)))
+
+    def test_tileds_rewrites_of_the_export_import_back(self):
+        formats = ["tmx", "trovik-base64", "trovik-zlib", "trovik-gzip", "trovik-xml"]
+        for name in SAMPLES:
+            self.tool("export", self.sample(name), "-o", self.path("map.tmx"))
+            for format_name in formats:
+                with self.subTest(level=name, format=format_name):
+                    self.tiled_rewrite(self.path("map.tmx"), self.path("rewritten.tmx"), format_name)
+                    self.tool("import", self.path("rewritten.tmx"), "-o", self.path("back.lvl"))
+                    self.assertEqual(read_bytes(self.path("back.lvl")),
+                                     read_bytes(self.sample(name)))
+
+    # The tileset holds the sprites in the sheet's order, ten a row: for the
+    # sample font it is the sprite sheet itself, drawn by another operation.
+    def test_the_tileset_image_is_the_sprite_sheet(self):
+        self.tool("sheet", "-o", self.path("sheet.png"))
+        self.tool("export", self.sample(SAMPLES[0]), "-o", self.path("map.tmx"))
+        self.assertSamePicture(read_png(self.path("sheet.png")), read_png(self.path("map-sprites.png")))
+
+
+class EditedInTiled(ToolTest):
+    def cells(self, level):
+        return [line.split(" : ")[:15] for line in level.decode().split("\r\n")[:12]]
+
+    def test_a_fill_lands_in_the_level(self):
+        original = read_bytes(self.sample(SAMPLES[0]))
+        self.tool("export", self.sample(SAMPLES[0]), "-o", self.path("map.tmx"))
+        self.tiled_rewrite(self.path("map.tmx"), self.path("edited.tmx"), "trovik-fill")
+        self.tool("import", self.path("edited.tmx"), "-o", self.path("edited.lvl"))
+        expected = self.cells(original)
+        for y in (3, 4):
+            for x in range(2, 6):
+                expected[y][x] = "049"  # the boulder, sprite 9
+        self.assertEqual(self.cells(read_bytes(self.path("edited.lvl"))), expected)
+        # And the edited map still draws as the imported level renders.
+        self.tool("render", self.path("edited.lvl"), "-o", self.path("ours.png"))
+        self.assertSamePicture(read_png(self.path("ours.png")),
+                               self.tmxrasterizer(self.path("edited.tmx"), self.path("tiled.png")))
+
+    def test_what_a_level_cannot_be_is_refused_and_nothing_written(self):
+        self.tool("export", self.sample(SAMPLES[0]), "-o", self.path("map.tmx"))
+        cases = {
+            "trovik-flip": "the cell (4, 2) is flipped or rotated; a level has no flipped or rotated sprites",
+            "trovik-wide": "the map is \"16\" x \"12\" cells; a level is 15 x 12",
+            "trovik-isometric": "the map's orientation is \"isometric\"; a level is an orthogonal map",
+            "trovik-erase": "the cell (6, 1) is empty; every cell of a level holds a sprite",
+        }
+        for format_name, message in cases.items():
+            with self.subTest(format_name):
+                edited = self.path(format_name + ".tmx")
+                self.tiled_rewrite(self.path("map.tmx"), edited, format_name)
+                done = self.tool("import", edited, "-o", self.path("out.lvl"), status=1)
+                self.assertEqual(done.stderr, "trovik-level: %s: %s\n" % (edited, message))
+                self.assertEqual(done.stdout, "")
+                self.assertFalse(os.path.exists(self.path("out.lvl")))
+
+
+class OtherFontsAndNumbers(ToolTest):
+    def test_numbers_outside_the_font_are_black_cells_and_come_back(self):
+        lines = read_bytes(self.sample(SAMPLES[1])).decode().split("\r\n")
+        fields = lines[3].split(" : ")
+        fields[1:7] = ["000", "00-7", "999", "1234", "040", "2147483647"]
+        lines[3] = " : ".join(fields)
+        with open(self.path("odd.lvl"), "wb") as out:
+            out.write("\r\n".join(lines).encode())
+        self.tool("render", self.path("odd.lvl"), "-o", self.path("ours.png"))
+        self.tool("export", self.path("odd.lvl"), "-o", self.path("odd.tmx"))
+        ours = read_png(self.path("ours.png"))
+        for x in range(32, 7 * 32):  # cells (1, 3) to (6, 3): black
+            self.assertEqual(ours[2][3 * 32 + 5][x], (0, 0, 0, 255))
+        self.assertSamePicture(ours, self.tmxrasterizer(self.path("odd.tmx"), self.path("tiled.png")))
+        self.tool("import", self.path("odd.tmx"), "-o", self.path("back.lvl"))
+        self.assertEqual(read_bytes(self.path("back.lvl")), read_bytes(self.path("odd.lvl")))
+
+    # 16 x 16 sprites from code 32: the editor draws the cells on a 16-pixel
+    # grid in the top-left 240 x 192 pixels, sprites 1 to 31 black; Tiled's
+    # map is those 240 x 192 pixels.
+    def test_a_font_of_small_sprites_from_code_32(self):
+        rows = []
+        for code in range(32, 32 + 20):
+            for line in range(16):
+                rows.append("".join("#" if (column * line + code) % 3 == 0 else " " for column in range(16)))
+        folder = self.program_folder("small", font="' small\n16,16,32,51\n" + "\n".join(rows) + "\n", first="1")
+        numbers = [(i * 7) % 60 for i in range(180)]  # 0 to 59: some black, some past the font
+        text = "".join("".join("%03d : " % n for n in numbers[r * 15:(r + 1) * 15]) + "\r\n" for r in range(12))
+        with open(self.path("small.lvl"), "w", newline="") as out:
+            out.write(text)
+        self.tool("render", self.path("small.lvl"), "-o", self.path("ours.png"), folder=folder)
+        self.tool("export", self.path("small.lvl"), "-o", self.path("small.tmx"), folder=folder)
+        ours = read_png(self.path("ours.png"))
+        tiled = self.tmxrasterizer(self.path("small.tmx"), self.path("tiled.png"))
+        self.assertEqual(tiled[:2], (240, 192))
+        self.assertSamePicture((240, 192, [row[:240] for row in ours[2][:192]]), tiled)
+        self.assertEqual({p for row in ours[2] for p in row[240:]}, {(0, 0, 0, 255)})
+        self.assertEqual({p for row in ours[2][192:] for p in row}, {(0, 0, 0, 255)})
+        self.tool("import", self.path("small.tmx"), "-o", self.path("back.lvl"), folder=folder)
+        self.assertEqual(read_bytes(self.path("back.lvl")), text.encode())
+
+
+class AsAUserRunsIt(ToolTest):
+    def test_a_bad_field_is_reported_with_its_file_line_and_field(self):
+        lines = read_bytes(self.sample(SAMPLES[2])).split(b"\r\n")
+        fields = lines[6].split(b" : ")
+        fields[8] = b"1O6"  # a letter O for a zero
+        lines[6] = b" : ".join(fields)
+        with open(self.path("bad.lvl"), "wb") as out:
+            out.write(b"\r\n".join(lines))
+        done = self.tool("check", self.sample(SAMPLES[0]), self.path("bad.lvl"), status=1)
+        self.assertEqual(done.stdout, "")
+        self.assertEqual(done.stderr, self.path("bad.lvl") + ":7:9: the field holds no number the editor reads: "
+                         "\" 1O6 \": ''1O6'' n'est pas une valeur entière valide.\n")
+
+    def test_exit_status_and_where_messages_go(self):
+        done = subprocess.run([TOOL, "--help"], capture_output=True, text=True)
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        self.assertIn("trovik-level render [--folder DIR] [--scale N] LEVEL -o OUT.png", done.stdout)
+        done = subprocess.run([TOOL, "render", "x.lvl"], capture_output=True, text=True)
+        self.assertEqual((done.returncode, done.stdout), (2, ""))
+        self.assertEqual(done.stderr, "trovik-level: render needs -o and the file to write\n"
+                         "Try 'trovik-level --help' for more information.\n")
+
+    def test_the_manual_page_reads_without_warnings(self):
+        if not shutil.which("man"):
+            self.skipTest("man is not installed")
+        page = os.path.join(HERE, "..", "..", "leveltool", "trovik-level.1")
+        done = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", page], capture_output=True,
+                              text=True, env=dict(os.environ, MANWIDTH="80"))
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        text = re.sub(".\b", "", done.stdout)  # bold and underline by overstriking
+        for command in ("check", "render", "sheet", "export", "import"):
+            self.assertIn("trovik-level " + command, text)
+
+    # Installed layouts, with copies of the binary: the user's folder first,
+    # then <prefix>/lib/trovik, then the binary's own folder. Nothing but the
+    # tool's own files and no display: an empty environment but HOME.
+    def test_the_default_program_folder(self):
+        prefix = self.path("prefix")
+        os.makedirs(os.path.join(prefix, "bin"))
+        binary = os.path.join(prefix, "bin", "trovik-level")
+        shutil.copy(TOOL, binary)
+        installed = os.path.join(prefix, "lib", "trovik")
+        os.makedirs(os.path.dirname(installed))
+        shutil.copytree(self.program_folder("installed-copy", first="41"), installed)
+        home = self.path("home")
+        user = os.path.join(home, ".local", "share", "trovik")
+        os.makedirs(os.path.dirname(user))
+        shutil.copytree(self.program_folder("user-copy", first="1"), user)
+        level = self.sample(SAMPLES[0])
+
+        def first_number(env):
+            done = subprocess.run([binary, "export", level, "-o", self.path("d.tmx")],
+                                  capture_output=True, text=True, env=env)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            text = read_bytes(self.path("d.tmx")).decode()
+            return text.split('name="first sprite number" type="int" value="')[1].split('"')[0]
+
+        self.assertEqual(first_number({"HOME": home}), "1")
+        self.assertEqual(first_number({"HOME": home, "XDG_DATA_HOME": self.path("elsewhere")}), "41")
+        self.assertEqual(first_number({"HOME": self.path("nobody")}), "41")
+        shutil.rmtree(installed)
+        done = subprocess.run([binary, "check", level], capture_output=True, text=True, env={})
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr, "trovik-level: cannot read the configuration %s/bin/Trovik.ini: "
+                         "Impossible de trouver le fichier spécifié.\n" % prefix)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,41 @@
+#include "ui/legible_grey.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace trovik::ui {
+
+namespace {
+
+double Linear(double channel) {
+    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+
+double RelativeLuminance(const QColor& c) {
+    return 0.2126 * Linear(c.redF()) + 0.7152 * Linear(c.greenF()) + 0.0722 * Linear(c.blueF());
+}
+
+QColor Mix(const QColor& from, const QColor& to, int step, int steps) {
+    const auto channel = [&](int a, int b) { return a + (b - a) * step / steps; };
+    return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()),
+                  channel(from.blue(), to.blue()));
+}
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+    const double la = RelativeLuminance(a);
+    const double lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+QColor LegibleGrey(const QColor& text, const QColor& base, double minimum) {
+    constexpr int kSteps = 255;
+    for (int step = 0; step <= kSteps; ++step) {
+        const QColor grey = Mix(base, text, step, kSteps);
+        if (ContrastRatio(grey, base) >= minimum) return grey;
+    }
+    return text;
+}
+
+} // namespace trovik::ui
