@@ -1,6 +1,13 @@
 // Speed of the editor's drawing and reading work, without any window:
 // reading the largest font the store holds, drawing the sprite sheet,
-// redrawing the whole map, and one move of a drag that paints a cell.
+// redrawing the whole map, drawing one cell, and one move of a drag that
+// paints a cell.
+//
+// Beside them, the floors: the least any program must do for the same result.
+// Drawing: copying the same pixels row by row from sprites made ready as
+// blocks of colours beforehand. Reading: one plain pass over the font file's
+// bytes. scripts/bench_ratios.sh runs both and prints each figure as a ratio
+// to its floor.
 
 #include "core/controls.h"
 #include "core/editor_state.h"
@@ -9,10 +16,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -28,7 +39,8 @@ public:
 class Program {
 public:
     Program(int size, int count) {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/trovik-bench-XXXXXX";
+        std::string pattern =
+            std::filesystem::temp_directory_path().string() + "/trovik-bench-XXXXXX";
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
         folder_ = pattern;
         std::ofstream(folder_ + "/Trovik.ini") << "Wall\n65\nSand\n66\nFirst\n41\nFont\nfont.txt\n";
@@ -36,7 +48,8 @@ public:
         font << "' benchmark font\n" << size << "," << size << ",1," << count << "\n";
         for (int code = 1; code <= count; ++code)
             for (int line = 1; line <= size; ++line) {
-                for (int column = 1; column <= size; ++column) font << (((column * line + code) % 3) ? '#' : ' ');
+                for (int column = 1; column <= size; ++column)
+                    font << (((column * line + code) % 3) ? '#' : ' ');
                 font << '\n';
             }
     }
@@ -50,12 +63,36 @@ public:
         return form;
     }
     EditorState& state() { return *state_; }
+    std::string fontPath() const { return folder_ + "/font.txt"; }
 
 private:
     std::string folder_;
     std::unique_ptr<EditorState> state_;
     NoDialog open_, save_;
 };
+
+// Every sprite of the font as a block of colours, row after row: what the
+// drawing floors copy from. Indexed by sprite number.
+std::vector<std::vector<Colour>> ReadyBlocks(const EditorState& s) {
+    std::vector<std::vector<Colour>> blocks(static_cast<std::size_t>(s.Last_Char) + 1);
+    for (int code = s.First_Char; code <= s.Last_Char; ++code)
+        for (int line = 1; line <= s.Spr_Height; ++line)
+            for (int column = 1; column <= s.Spr_Width; ++column)
+                blocks[static_cast<std::size_t>(code)].push_back(
+                    s.Sprites.at(code, column, line) == 1 ? kWhite : kBlack);
+    return blocks;
+}
+
+// Copies a ready block of `width` x `height` into `pixels`, `stride` per row,
+// with its top-left pixel at (left, top). The sizes come from the font, so
+// they are known only when the program runs, as in the editor.
+void CopyBlock(std::vector<Colour>& pixels, std::int64_t stride, std::int64_t left,
+               std::int64_t top, const std::vector<Colour>& block, std::int64_t width,
+               std::int64_t height) {
+    for (std::int64_t line = 0; line < height; ++line)
+        std::memcpy(pixels.data() + (top + line) * stride + left, block.data() + line * width,
+                    static_cast<std::size_t>(width) * sizeof(Colour));
+}
 
 void ReadLargestFont(benchmark::State& run) {
     Program program(60, 255);
@@ -69,6 +106,30 @@ void ReadLargestFont(benchmark::State& run) {
 }
 BENCHMARK(ReadLargestFont)->Unit(benchmark::kMillisecond);
 
+// The floor of reading that font: its bytes read in the reader's chunks, and
+// each one looked at once, for a line end or a blank.
+void FloorFontPass(benchmark::State& run) {
+    Program program(60, 255);
+    const std::string path = program.fontPath();
+    std::vector<char> buffer(16 * 1024);
+    for (auto _ : run) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) throw std::runtime_error("cannot open the font");
+        std::size_t lineEnds = 0;
+        std::size_t blanks = 0;
+        for (ssize_t got = 0; (got = ::read(fd, buffer.data(), buffer.size())) > 0;)
+            for (ssize_t i = 0; i < got; ++i) {
+                lineEnds += buffer[static_cast<std::size_t>(i)] == '\n';
+                blanks += buffer[static_cast<std::size_t>(i)] == ' ';
+            }
+        ::close(fd);
+        benchmark::DoNotOptimize(lineEnds);
+        benchmark::DoNotOptimize(blanks);
+    }
+    run.SetBytesProcessed(run.iterations() * 255 * 61 * 60);
+}
+BENCHMARK(FloorFontPass)->Unit(benchmark::kMillisecond);
+
 void DrawSpriteSheet(benchmark::State& run) {
     Program program(32, 70);
     auto form = program.start();
@@ -79,6 +140,31 @@ void DrawSpriteSheet(benchmark::State& run) {
 }
 BENCHMARK(DrawSpriteSheet)->Unit(benchmark::kMicrosecond);
 
+// The floor of the sheet: the same sprites copied to the same places.
+void FloorSheetCopy(benchmark::State& run) {
+    Program program(32, 70);
+    auto form = program.start();
+    const EditorState& s = program.state();
+    const auto blocks = ReadyBlocks(s);
+    std::vector<Colour> pixels(320 * 224);
+    for (auto _ : run) {
+        std::int64_t x = 0;
+        std::int64_t y = 0;
+        for (int n = 1; n <= s.Last_Char - s.First_Char + 1; ++n) {
+            if (x >= 320) {
+                x = 0;
+                y += s.Spr_Height;
+            }
+            CopyBlock(pixels, 320, x, y, blocks[static_cast<std::size_t>(n)], s.Spr_Width,
+                      s.Spr_Height);
+            x += s.Spr_Width;
+        }
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(FloorSheetCopy)->Unit(benchmark::kMicrosecond);
+
 void RedrawLevel(benchmark::State& run) {
     Program program(32, 70);
     auto form = program.start();
@@ -88,6 +174,55 @@ void RedrawLevel(benchmark::State& run) {
     }
 }
 BENCHMARK(RedrawLevel)->Unit(benchmark::kMicrosecond);
+
+// The floor of the map: every cell's sprite copied into a 480 x 384 picture.
+void FloorMapCopy(benchmark::State& run) {
+    Program program(32, 70);
+    auto form = program.start();
+    const EditorState& s = program.state();
+    const auto blocks = ReadyBlocks(s);
+    std::vector<Colour> pixels(480 * 384);
+    for (auto _ : run) {
+        for (int y = 0; y < s.Map_Height; ++y)
+            for (int x = 0; x < s.Map_Width; ++x)
+                CopyBlock(pixels, 480, x * s.Spr_Width, y * s.Spr_Height,
+                          blocks[static_cast<std::size_t>(s.Level_Map.at(y + 1, x + 1))],
+                          s.Spr_Width, s.Spr_Height);
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(FloorMapCopy)->Unit(benchmark::kMicrosecond);
+
+void DrawOneCell(benchmark::State& run) {
+    Program program(32, 70);
+    auto form = program.start();
+    int x = 0;
+    for (auto _ : run) {
+        form->Draw_Sprite_In_Case(65, x, 5, 0);
+        form->Img_Out.takeChanged();
+        x = (x + 1) % 15;
+    }
+}
+BENCHMARK(DrawOneCell)->Unit(benchmark::kNanosecond);
+
+// The floor of one cell: one sprite copied into the map picture.
+void FloorCellCopy(benchmark::State& run) {
+    Program program(32, 70);
+    auto form = program.start();
+    const EditorState& s = program.state();
+    const auto blocks = ReadyBlocks(s);
+    std::vector<Colour> pixels(480 * 384);
+    int x = 0;
+    for (auto _ : run) {
+        CopyBlock(pixels, 480, x * s.Spr_Width, 5 * s.Spr_Height, blocks[65], s.Spr_Width,
+                  s.Spr_Height);
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+        x = (x + 1) % 15;
+    }
+}
+BENCHMARK(FloorCellCopy)->Unit(benchmark::kNanosecond);
 
 void DragPaintMove(benchmark::State& run) {
     Program program(32, 70);

@@ -3,50 +3,14 @@
 // Everything the editor works on. One instance lives for the whole process and
 // starts all zero: empty texts, 0, false.
 
+#include "core/sprite_store.h"
 #include "core/text.h"
 
 #include <array>
 #include <cstdint>
 #include <stdexcept>
-#include <vector>
 
 namespace trovik {
-
-// Sprite pixels by character code 1..255, column 1..60 and line 1..60; 1 is on.
-// A code's pixels take memory only once one of them is set: a font fills a few
-// dozen codes, and zeroing the whole store at start-up would touch almost a
-// megabyte for nothing.
-class SpriteStore {
-public:
-    static constexpr int kCodes = 255;
-    static constexpr int kColumns = 60;
-    static constexpr int kLines = 60;
-
-    static bool contains(std::int64_t code, std::int64_t column, std::int64_t line) {
-        return code >= 1 && code <= kCodes && column >= 1 && column <= kColumns && line >= 1 &&
-               line <= kLines;
-    }
-    // 0 outside the store.
-    std::uint8_t at(std::int64_t code, std::int64_t column, std::int64_t line) const {
-        if (!contains(code, column, line)) return 0;
-        const std::vector<std::uint8_t>& pixels = codes_[static_cast<std::size_t>(code - 1)];
-        return pixels.empty() ? 0 : pixels[index(column, line)];
-    }
-    // Ignored outside the store.
-    void set(std::int64_t code, std::int64_t column, std::int64_t line, std::uint8_t value) {
-        if (!contains(code, column, line)) return;
-        std::vector<std::uint8_t>& pixels = codes_[static_cast<std::size_t>(code - 1)];
-        if (pixels.empty()) pixels.resize(kColumns * kLines);
-        pixels[index(column, line)] = value;
-    }
-
-private:
-    // The line varies fastest, then the column.
-    static std::size_t index(std::int64_t column, std::int64_t line) {
-        return static_cast<std::size_t>((column - 1) * kLines + (line - 1));
-    }
-    std::array<std::vector<std::uint8_t>, kCodes> codes_; // empty: all 0
-};
 
 // Sprite numbers of the 12 rows x 15 columns of the level, rows from the top,
 // both counted from 1.

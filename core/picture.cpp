@@ -29,18 +29,17 @@ void Picture::ensureExists() {
 void Picture::fillRect(const Rect& area, Colour colour) {
     const Rect r = area.intersected(bounds());
     // A first fill over the whole picture hides the white it starts with:
-    // make the picture in that colour at once instead of writing it twice.
-    if (!exists() && r == bounds()) {
-        pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_),
-                       colour);
-        markChanged(r);
-        return;
-    }
-    ensureExists();
-    for (auto y = r.top; y < r.bottom; ++y) {
-        auto row = pixels_.begin() + y * width_;
-        std::fill(row + r.left, row + r.right, colour);
-    }
+    // make the picture for it without writing white first.
+    if (!exists() && r == bounds())
+        pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+    else
+        ensureExists();
+    // The first row is filled pixel by pixel, the others are copies of it.
+    Colour* first = pixels_.data() + r.top * width_ + r.left;
+    std::fill_n(first, r.width(), colour);
+    const auto rowBytes = static_cast<std::size_t>(r.width()) * sizeof(Colour);
+    for (auto y = r.top + 1; y < r.bottom; ++y)
+        std::memcpy(pixels_.data() + y * width_ + r.left, first, rowBytes);
     markChanged(r);
 }
 
@@ -67,6 +66,29 @@ void Picture::copyRect(std::int64_t left, std::int64_t top, Picture& source,
         std::memcpy(dst, src, static_cast<std::size_t>(from.width()) * sizeof(Colour));
     }
     markChanged({from.left + dx, from.top + dy, from.right + dx, from.bottom + dy});
+}
+
+void Picture::drawBlock(std::int64_t left, std::int64_t top, const Colour* block,
+                        std::int64_t width, std::int64_t height,
+                        std::optional<Colour> transparent) {
+    ensureExists();
+    const Rect r = Rect{left, top, left + width, top + height}.intersected(bounds());
+    if (r.isEmpty()) return;
+    Colour* const pixels = pixels_.data();
+    const std::int64_t stride = width_;
+    const std::int64_t count = r.width();
+    std::int64_t from = (r.top - top) * width + (r.left - left); // in the block
+    std::int64_t to = r.top * stride + r.left;                   // in the picture
+    for (auto y = r.top; y < r.bottom; ++y, from += width, to += stride) {
+        if (!transparent) {
+            std::memcpy(pixels + to, block + from,
+                        static_cast<std::size_t>(count) * sizeof(Colour));
+            continue;
+        }
+        for (std::int64_t i = 0; i < count; ++i)
+            if (block[from + i] != *transparent) pixels[to + i] = block[from + i];
+    }
+    markChanged(r);
 }
 
 Colour Picture::pixel(std::int64_t x, std::int64_t y) const {

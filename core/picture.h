@@ -45,6 +45,13 @@ public:
     // pixel lands on (left, top). Only pixels inside both pictures are copied.
     void copyRect(std::int64_t left, std::int64_t top, Picture& source, const Rect& sourceArea);
 
+    // Writes a block of colours, `width` x `height` of them row after row, so
+    // that its top-left pixel lands on (left, top); only the part inside the
+    // picture is written. Where the block holds `transparent`, the picture's
+    // pixel stays.
+    void drawBlock(std::int64_t left, std::int64_t top, const Colour* block, std::int64_t width,
+                   std::int64_t height, std::optional<Colour> transparent = std::nullopt);
+
     // Writes a block of pixels at once: `colourAt(x, y)` gives each pixel of
     // `area` inside the picture its colour, or leaves it as it is when it
     // returns std::nullopt. Only the part of `area` inside the picture is visited.

@@ -172,6 +172,14 @@ Text FromUtf8(std::string_view bytes) {
     text.reserve(bytes.size());
     std::size_t at = 0;
     while (at < bytes.size()) {
+        // A run of ASCII, the usual text, is copied as it is.
+        std::size_t ascii = at;
+        while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80)
+            ++ascii;
+        text.append(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(ascii));
+        at = ascii;
+        if (at == bytes.size()) break;
         char32_t codePoint = 0;
         const std::size_t length = DecodeOne(bytes, at, codePoint);
         if (length == 0) {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +14,9 @@ namespace trovik {
 namespace {
 
 constexpr std::size_t kMaxPathLength = 259;
-constexpr std::size_t kBufferSize = 64 * 1024;
+// Small: every page start-up touches costs time, and a larger buffer saves
+// only a few read calls on the largest fonts.
+constexpr std::size_t kBufferSize = 16 * 1024;
 // The editor's files are small (a full sprite font is under a megabyte). A
 // larger one, or an endless one such as some files under /proc, is refused
 // rather than read into memory.
@@ -91,21 +94,42 @@ bool TextFile::atEnd() {
 }
 
 Text TextFile::readLine() {
+    return FromUtf8(readLineBytes());
+}
+
+// Most lines lie whole in the buffer and hold no CR: those are handed out where
+// they are, without a copy.
+std::string_view TextFile::readLineBytes() {
     if (mode_ != Mode::Reading) fail(EBADF);
-    std::string bytes;
+    bool spans = false; // the line began in an earlier buffer
+    std::string_view bytes;
     for (;;) {
         if (inPos_ == in_.size() && !fill()) break;
-        const auto end = in_.find_first_of("\n\x1a", inPos_);
-        if (end != std::string::npos) {
-            bytes.append(in_, inPos_, end - inPos_);
-            inPos_ = end + 1;
+        const char* begin = in_.data() + inPos_;
+        const std::size_t left = in_.size() - inPos_;
+        std::size_t length = left;
+        if (const void* lf = std::memchr(begin, '\n', length))
+            length = static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
+        if (const void* stop = std::memchr(begin, '\x1a', length))
+            length = static_cast<std::size_t>(static_cast<const char*>(stop) - begin);
+        const bool ended = length < left;
+        inPos_ += ended ? length + 1 : length;
+        if (!spans && ended) {
+            bytes = {begin, length};
             break;
         }
-        bytes.append(in_, inPos_, std::string::npos);
-        inPos_ = in_.size();
+        if (!spans) line_.clear();
+        spans = true;
+        line_.append(begin, length);
+        if (ended) break;
     }
-    std::erase(bytes, '\r');
-    return FromUtf8(bytes);
+    if (spans) bytes = line_;
+    if (!bytes.empty() && std::memchr(bytes.data(), '\r', bytes.size())) {
+        if (!spans) line_.assign(bytes);
+        std::erase(line_, '\r');
+        bytes = line_;
+    }
+    return bytes;
 }
 
 void TextFile::openForWriting() {

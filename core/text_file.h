@@ -17,6 +17,7 @@
 #include "core/text.h"
 
 #include <string>
+#include <string_view>
 
 namespace trovik {
 
@@ -35,6 +36,8 @@ public:
     void openForWriting();
 
     Text readLine();
+    // The same line as its bytes, before decoding: valid until the next read.
+    std::string_view readLineBytes();
     // True once every byte has been read; further reads give empty lines.
     bool atEnd();
     void writeLine(const Text& line);
@@ -57,6 +60,7 @@ private:
     std::size_t inPos_ = 0;
     std::size_t readSoFar_ = 0;
     bool atEnd_ = false;
+    std::string line_; // a line that spans two reads, or that held a CR
 
     // Writing
     SaveFile save_;

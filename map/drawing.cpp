@@ -2,23 +2,14 @@
 
 namespace trovik {
 
-// Cells lie on a grid of the sprite size. Only the part of the cell inside the
-// map picture is visited, so a huge sprite size costs no more than the picture.
-// A sprite number or a pixel outside the store counts as off.
+// Cells lie on a grid of the sprite size; only the part of the cell inside the
+// map picture is drawn (see DrawSprite).
 void TForm1::Draw_Sprite_In_Case(std::int32_t SprNum, std::int32_t CaseX, std::int32_t CaseY,
                                  std::int32_t PixelMode) {
     const std::int64_t width = S.Spr_Width;
     const std::int64_t height = S.Spr_Height;
-    if (width <= 0 || height <= 0) return;
-    const std::int64_t left = CaseX * width;
-    const std::int64_t top = CaseY * height;
-    const bool opaque = PixelMode == 0;
-    Img_Out.drawArea({left, top, left + width, top + height},
-                     [&](std::int64_t x, std::int64_t y) -> std::optional<Colour> {
-                         if (S.Sprites.at(SprNum, x - left + 1, y - top + 1) == 1) return kWhite;
-                         if (opaque) return kBlack;
-                         return std::nullopt;
-                     });
+    DrawSprite(Img_Out, S.Sprites, SprNum, CaseX * width, CaseY * height, width, height,
+               PixelMode == 0);
 }
 
 void TForm1::Redraw_Level() {

@@ -6,10 +6,13 @@
 #
 # EDITOR defaults to build/trovik, RUNS to 15. Both programs run RUNS times,
 # in turns, after one unmeasured run each to warm the file cache. Prints the
-# medians and the editor's ratios to the floor; exits 1 when a ratio misses
-# its target (start-up 1.3 x, memory 1.2 x).
-# Beside the targets it prints the CPU time and the time to the first complete
-# frame, which tell whether a difference is work or only its order.
+# medians and the editor's ratios to the floor: the ratio of the medians, and
+# the median of the ratios of the runs taken side by side, which moves less
+# when other work loads the machine. Exits 1 when a ratio of the medians
+# misses its target (1.05 x for the time to mapped, the time to the first
+# complete frame and the peak memory).
+# Beside the targets it prints the CPU time and the page faults (each one a
+# page of memory touched, the bulk of start-up's cost on a virtual machine).
 # Needs: xvfb-run, a C compiler with the X11 and Damage headers (libx11-dev,
 # libxdamage-dev), qt6-base-dev.
 set -euo pipefail
@@ -46,20 +49,27 @@ python3 - "$work/floor" "$work/editor" "$runs" <<'REPORT'
 import statistics, sys
 def load(path):
     rows = [line.split() for line in open(path)]
-    return ([float(r[0]) for r in rows], [int(r[1]) / 1024 for r in rows], [float(r[2]) for r in rows],
-            [float(r[3]) for r in rows])
-floor_ms, floor_mb, floor_cpu, floor_frame = load(sys.argv[1])
-editor_ms, editor_mb, editor_cpu, editor_frame = load(sys.argv[2])
+    return {"mapped": [float(r[0]) for r in rows], "memory": [int(r[1]) / 1024 for r in rows],
+            "cpu": [float(r[2]) for r in rows], "frame": [float(r[3]) for r in rows],
+            "faults": [int(r[4]) for r in rows]}
+floor, editor = load(sys.argv[1]), load(sys.argv[2])
 med = statistics.median
-ratio_ms = med(editor_ms) / med(floor_ms)
-ratio_mb = med(editor_mb) / med(floor_mb)
-print(f"medians of {sys.argv[3]} runs       to mapped (ms)   peak resident (MiB)")
-print(f"bare Qt window (floor)       {med(floor_ms):10.1f}   {med(floor_mb):12.1f}")
-print(f"trovik                       {med(editor_ms):10.1f}   {med(editor_mb):12.1f}")
-print(f"ratio (target 1.3 / 1.2)     {ratio_ms:10.2f}   {ratio_mb:12.2f}")
-print(f"not targets: CPU time (ms) floor {med(floor_cpu):.1f}, trovik {med(editor_cpu):.1f}; "
-      f"first complete frame (ms) floor {med(floor_frame):.1f}, trovik {med(editor_frame):.1f} "
-      f"(ratio {med(editor_frame) / med(floor_frame):.2f})")
-print(f"spread: floor {min(floor_ms):.1f}-{max(floor_ms):.1f} ms, trovik {min(editor_ms):.1f}-{max(editor_ms):.1f} ms")
-sys.exit(0 if ratio_ms <= 1.3 and ratio_mb <= 1.2 else 1)
+target = 1.05
+missed = False
+print(f"medians of {sys.argv[3]} runs               floor    trovik   ratio   paired")
+for key, name, is_target in [("mapped", "to mapped (ms)", True),
+                             ("frame", "first complete frame (ms)", True),
+                             ("memory", "peak resident (MiB)", True),
+                             ("cpu", "CPU time (ms)", False),
+                             ("faults", "page faults", False)]:
+    f, e = floor[key], editor[key]
+    ratio = med(e) / med(f)
+    paired = med([a / b for a, b in zip(e, f)])
+    missed |= is_target and ratio > target
+    print(f"{name:30}{med(f):9.1f}{med(e):10.1f}{ratio:8.3f}{paired:9.3f}"
+          + ("" if is_target else "   (not a target)"))
+print(f"targets: {target} x the floor for the time to mapped, the first frame and the memory")
+print(f"spread of the time to mapped: floor {min(floor['mapped']):.1f}-{max(floor['mapped']):.1f} ms, "
+      f"trovik {min(editor['mapped']):.1f}-{max(editor['mapped']):.1f} ms")
+sys.exit(1 if missed else 0)
 REPORT

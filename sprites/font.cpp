@@ -2,6 +2,7 @@
 #include "core/text_file.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace trovik {
 
@@ -38,14 +39,20 @@ void TForm1::Open_Korvane_Font() {
 
     const std::int64_t height = S.Spr_Height;
     const std::int64_t width = S.Spr_Width;
-    // A blank is off; any other character, or none because the row is short, is on.
-    const auto storeRow = [&](std::int64_t code, std::int64_t line, const Text& row) {
+    // Each row is one line's characters, a byte each as long as the bytes are
+    // ASCII; a row with any other byte among its pixels is decoded first.
+    const auto columns =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(width, 0, SpriteStore::kColumns));
+    const auto storeRow = [&](std::int64_t code, std::int64_t line, std::string_view bytes) {
         if (!SpriteStore::contains(code, 1, line)) return;
-        for (std::int64_t column = 1;
-             column <= std::min<std::int64_t>(width, SpriteStore::kColumns); ++column) {
-            const bool blank = static_cast<std::size_t>(column) <= row.size() &&
-                               row[static_cast<std::size_t>(column - 1)] == u' ';
-            S.Sprites.set(code, column, line, blank ? 0 : 1);
+        unsigned char high = 0; // the high bits of the bytes that give pixels
+        for (const char b : bytes.substr(0, std::min(columns, bytes.size())))
+            high |= static_cast<unsigned char>(b);
+        if (high < 0x80) {
+            S.Sprites.setRow(code, line, bytes, width);
+        } else {
+            const Text row = FromUtf8(bytes);
+            S.Sprites.setRow(code, line, std::u16string_view(row), width);
         }
     };
     for (std::int64_t code = S.First_Char; code <= S.Last_Char && height > 0; ++code) {
@@ -57,11 +64,11 @@ void TForm1::Open_Korvane_Font() {
                 const std::int64_t lastLine = std::min<std::int64_t>(height, SpriteStore::kLines);
                 for (std::int64_t c = std::max<std::int64_t>(code, 1); c <= lastCode; ++c)
                     for (std::int64_t l = c == code ? line : 1; l <= lastLine; ++l)
-                        storeRow(c, l, Text());
+                        storeRow(c, l, {});
                 file.close();
                 return;
             }
-            storeRow(code, line, file.readLine());
+            storeRow(code, line, file.readLineBytes());
         }
     }
     file.close();

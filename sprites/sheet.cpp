@@ -30,11 +30,7 @@ void TForm1::Draw_Input_Sprites() {
                 y += height;
             }
             if (y >= Img_Input.height()) break;
-            Img_Input.drawArea({x, y, x + width, y + height},
-                               [&](std::int64_t px, std::int64_t py) -> std::optional<Colour> {
-                                   return S.Sprites.at(n, px - x + 1, py - y + 1) == 1 ? kWhite
-                                                                                       : kBlack;
-                               });
+            DrawSprite(Img_Input, S.Sprites, n, x, y, width, height, true);
             x += width;
         }
     }

@@ -11,7 +11,9 @@ int main(int argc, char* argv[]) {
     std::signal(SIGXFSZ, SIG_IGN);
     trovik::ui::EditorApplication application(argc, argv);
     trovik::ui::SetDesktopIdentity();
-    static trovik::EditorState state;
+    // Constant-initialized: the state starts zero without a byte of it written,
+    // so the sprite store takes memory only where a font fills it.
+    static constinit trovik::EditorState state;
     trovik::ui::MainWindow window(state, trovik::RunningProgramFile());
     window.show();
     return application.exec();

@@ -3,10 +3,12 @@
  *
  *   startup_probe SETTLE_MS PROGRAM [ARGS...]
  *
- * prints one line: "<ms to map> <peak resident KiB> <CPU ms> <ms to first frame>":
- * the CPU time (user and system) is the program's whole, up to its end; the
- * first frame is the last change to the window's pixels within SETTLE_MS after
- * the map (the program has no animation, so that is its first full paint).
+ * prints one line:
+ * "<ms to map> <peak resident KiB> <CPU ms> <ms to first frame> <page faults>":
+ * the CPU time (user and system) and the page faults (minor and major) are
+ * the program's whole, up to its end; the first frame is the last change to
+ * the window's pixels within SETTLE_MS after the map (the program has no
+ * animation, so that is its first full paint).
  *
  * The probe listens to the root window's substructure before it forks, so the
  * map is seen as an event the moment the server reports it, not by polling.
@@ -159,7 +161,7 @@ int main(int argc, char** argv) {
     wait4(pid, &status, 0, &usage);
     const double cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
                          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-    printf("%.1f %ld %.1f %.1f\n", mapped - start, peak > 0 ? peak : usage.ru_maxrss, cpuMs,
-           painted - start);
+    printf("%.1f %ld %.1f %.1f %ld\n", mapped - start, peak > 0 ? peak : usage.ru_maxrss, cpuMs,
+           painted - start, usage.ru_minflt + usage.ru_majflt);
     return 0;
 }

@@ -1,9 +1,10 @@
-#include "core/editor_state.h"
 #include "core/picture.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,13 @@ TEST(Picture, FirstUseStartsWhite) {
          {},
          {0, 0, 6, 4}},
         {"one pixel", [](Picture& p) { p.setPixel(5, 3, kBlack); }, {5, 3, 6, 4}, {0, 0, 6, 4}},
+        {"a block",
+         [](Picture& p) {
+             const Colour block[] = {kBlack, kBlack};
+             p.drawBlock(2, 1, block, 2, 1);
+         },
+         {2, 1, 4, 2},
+         {0, 0, 6, 4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -71,33 +79,40 @@ TEST(Picture, WholeFillOverAnExistingPictureReplacesEveryPixel) {
     EXPECT_EQ(picture.takeChanged(), (Rect{0, 0, 5, 5}));
 }
 
-// Each code keeps its own pixels, and a code never set reads as all off.
-TEST(SpriteStore, CodesAreIndependentAndStartOff) {
-    SpriteStore store;
-    struct Write {
-        std::int64_t code, column, line;
+// A block lands with its top-left pixel where asked, row after row; only what
+// lies inside the picture is written and reported changed.
+TEST(Picture, BlocksAreWrittenClippedToThePicture) {
+    const Colour block[] = {kWhite, kBlack, kWhite, // 3 x 2
+                            kBlack, kBlack, kWhite};
+    const std::string grey(6, '?');
+    const struct {
+        const char* name;
+        std::int64_t left, top;
+        bool transparentBlack;
+        std::vector<std::string> art;
+        Rect changed;
+    } cases[] = {
+        {"inside", 1, 1, false, {grey, "?#.#??", "?..#??", grey}, {1, 1, 4, 3}},
+        {"past the top-left corner", -1, -1, false, {".#????", grey, grey, grey}, {0, 0, 2, 1}},
+        {"past the bottom-right corner", 4, 3, false, {grey, grey, grey, "????#."}, {4, 3, 6, 4}},
+        {"wholly outside", 6, 0, false, {grey, grey, grey, grey}, {}},
+        {"black as the transparent colour",
+         1,
+         1,
+         true,
+         {grey, "?#?#??", "???#??", grey},
+         {1, 1, 4, 3}},
     };
-    const std::vector<Write> writes = {{1, 1, 1}, {5, 60, 60}, {5, 1, 60}, {255, 60, 1}, {6, 2, 3}};
-    for (const Write& w : writes)
-        store.set(w.code, w.column, w.line, 1);
-    store.set(6, 2, 3, 0); // written back to off
-    store.set(0, 1, 1, 1); // outside: ignored
-    store.set(256, 1, 1, 1);
-    store.set(7, 61, 1, 1);
-    int on = 0;
-    for (std::int64_t code = 0; code <= 256; ++code)
-        for (std::int64_t column = 0; column <= 61; ++column)
-            for (std::int64_t line = 0; line <= 61; ++line)
-                on += store.at(code, column, line);
-    EXPECT_EQ(on, 4);
-    for (const Write& w : {writes[0], writes[1], writes[2], writes[3]})
-        EXPECT_EQ(store.at(w.code, w.column, w.line), 1)
-            << w.code << "," << w.column << "," << w.line;
-
-    const SpriteStore copy = store;
-    store.set(5, 60, 60, 0);
-    EXPECT_EQ(copy.at(5, 60, 60), 1);
-    EXPECT_EQ(store.at(5, 60, 60), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture picture(6, 4);
+        picture.fillRect(picture.bounds(), kGrey);
+        picture.takeChanged();
+        picture.drawBlock(c.left, c.top, block, 3, 2,
+                          c.transparentBlack ? std::optional<Colour>(kBlack) : std::nullopt);
+        EXPECT_EQ(test::Art(picture, picture.bounds()), c.art);
+        EXPECT_EQ(picture.takeChanged(), c.changed);
+    }
 }
 
 } // namespace

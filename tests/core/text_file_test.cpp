@@ -69,6 +69,21 @@ TEST(TextFileReading, LinesLongerThanTheBufferAndEndsAcrossItsEdge) {
     EXPECT_EQ(lines[3], u"");
 }
 
+// Whatever the size of the reads, a line end, a lone CR or a byte 26 that
+// falls on the edge between two of them reads as anywhere else.
+TEST(TextFileReading, LineEndsOnTheEdgeOfAReadReadAsAnywhereElse) {
+    for (const std::size_t edge : {4096u, 8192u, 16384u, 32768u, 65536u})
+        for (std::size_t before = edge - 3; before <= edge + 1; ++before) {
+            SCOPED_TRACE(before);
+            TempFolder folder;
+            const std::string first(before, 'a');
+            const auto lines =
+                ReadLines(folder, first + "\r\nb\x1a" "c\rd\n" + first + "\re\x1a\nf", 6);
+            EXPECT_EQ(lines, (std::vector<Text>{Text(before, u'a'), u"b", u"cd",
+                                                Text(before, u'a') + u"e", u"", u"f"}));
+        }
+}
+
 // Only the file's first bytes can be a mark to skip: the same bytes at the
 // start of the next buffer are text.
 TEST(TextFileReading, AByteOrderMarkAtABufferEdgeIsText) {

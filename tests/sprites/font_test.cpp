@@ -258,6 +258,31 @@ TEST(SpriteFont, StoresEachSpriteUnderItsOwnCode) {
     }
 }
 
+// Pixels are characters, not bytes: a row is decoded before its pixels are
+// taken, with its lone CRs dropped first.
+TEST(SpriteFont, EachCharacterOfARowIsOnePixelWhateverItsBytes) {
+    const struct {
+        const char* name;
+        std::string row;
+        std::string pixels; // 4 wide
+    } cases[] = {
+        {"characters of two bytes", "\xc3\xa9 \xc3\xa9 ", "#.#."},
+        {"a character past 16 bits is two", "\xf0\x9f\x92\x8e  ", "##.."},
+        {"each invalid byte is one", "\xff \xfe ", "#.#."},
+        {"a character cut short by a blank", "\xe2\x82 #", "##.#"},
+        {"a lone CR inside a character", "\xc3\r\xa9 \xc3\xa9 ", "#.#."},
+        {"a lone CR among plain characters", "# \r #", "#..#"},
+        {"characters beyond ASCII past the width", "#  #\xc3\xa9\xff", "#..#"},
+        {"a short row after a character of two bytes", "\xc3\xa9 ", "#.##"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::Editor editor;
+        ASSERT_EQ(ReadFont(editor, "1,4,1,1\n" + c.row + "\n"), "");
+        EXPECT_EQ(Stored(editor.s().Sprites, 1, 4, 1), std::vector<std::string>{c.pixels});
+    }
+}
+
 // A row of `width` characters: blank at column `blankAt` (none when 0), '#' elsewhere.
 std::string Row(int width, int blankAt) {
     std::string row(static_cast<std::size_t>(width), '#');

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The editor's drawing and font reading beside their floors, as ratios taken
+# from one run of the benchmarks (bench/editor_bench.cpp says what each floor
+# is).
+#
+#   scripts/bench_ratios.sh [EDITOR_BENCH] [REPETITIONS]
+#
+# EDITOR_BENCH defaults to build/bench/editor_bench, REPETITIONS to 12. The
+# repetitions of all the benchmarks run interleaved in a random order, so that
+# a busy moment of the machine falls on the editor and on its floor alike.
+# Prints the medians of the CPU time and their ratios, with the ratios of the
+# minima and of the real times beside, which tell how much the machine's load
+# moved the figures; exits 1 when a ratio of the medians is above its target
+# (2 x the floor).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+bench=${1:-$here/../build/bench/editor_bench}
+repetitions=${2:-12}
+[[ -x $bench ]] || { echo "no benchmark binary at $bench" >&2; exit 2; }
+
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+"$bench" \
+    --benchmark_filter='^(ReadLargestFont|FloorFontPass|DrawSpriteSheet|FloorSheetCopy|RedrawLevel|FloorMapCopy|DrawOneCell|FloorCellCopy)$' \
+    --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
+    --benchmark_out="$out" --benchmark_out_format=json >/dev/null
+
+python3 - "$out" <<'REPORT'
+import json, statistics, sys
+runs = json.load(open(sys.argv[1]))["benchmarks"]
+scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}  # to microseconds
+def times(name, key):
+    return [r[key] * scale[r["time_unit"]] for r in runs
+            if r["run_name"] == name and r["run_type"] == "iteration"]
+pairs = [("ReadLargestFont", "FloorFontPass"), ("DrawSpriteSheet", "FloorSheetCopy"),
+         ("RedrawLevel", "FloorMapCopy"), ("DrawOneCell", "FloorCellCopy")]
+target = 2.0
+missed = False
+print(f"{'CPU time (us)':18}{'editor':>10}{'floor':>10}{'ratio':>8}{'of minima':>11}{'real time':>11}")
+for editor, floor in pairs:
+    e, f = statistics.median(times(editor, "cpu_time")), statistics.median(times(floor, "cpu_time"))
+    best = min(times(editor, "cpu_time")) / min(times(floor, "cpu_time"))
+    real = statistics.median(times(editor, "real_time")) / statistics.median(times(floor, "real_time"))
+    missed |= e / f > target
+    print(f"{editor:18}{e:10.2f}{f:10.2f}{e / f:8.2f}{best:11.2f}{real:11.2f}")
+print(f"medians of {len(times(pairs[0][0], 'cpu_time'))} repetitions; the ratio of the minima and of the\n"
+      f"real times are given beside. Target: each ratio at most {target}.")
+sys.exit(1 if missed else 0)
+REPORT
