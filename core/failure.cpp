@@ -7,9 +7,10 @@
 
 namespace trovik {
 
-Failure::Failure(Text message) : message_(std::move(message)), utf8_(ToUtf8(message_)) {}
+Failure::Failure(Text message)
+    : message_(std::move(message)), utf8_(ToUtf8(ShortenForBox(message_))) {}
 
-Failure ConversionFailure(const Text& text) {
+Failure ConversionFailure(std::u16string_view text) {
     // Built in one piece: the text may be a whole line of a file, megabytes long.
     constexpr std::u16string_view kTail = u"'' n'est pas une valeur entière valide";
     Text message;

@@ -16,6 +16,8 @@ public:
     explicit Failure(Text message);
 
     const Text& message() const noexcept { return message_; }
+    // The message in UTF-8 as the error box shows it (ShortenForBox): a text
+    // quoted from a file can be megabytes long.
     const char* what() const noexcept override { return utf8_.c_str(); }
 
 private:
@@ -24,7 +26,7 @@ private:
 };
 
 // "''<text>'' n'est pas une valeur entière valide", the text unchanged.
-Failure ConversionFailure(const Text& text);
+Failure ConversionFailure(std::u16string_view text);
 
 // The message for a file that could not be opened, read, written or closed,
 // chosen from the system's error number. `path` fills the invalid-name message.

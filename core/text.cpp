@@ -36,6 +36,10 @@ std::int32_t PosFrom(const Text& toFind, const Text& source, std::int64_t from) 
 }
 
 Text Trim(const Text& source) {
+    return Text(TrimmedPart(source));
+}
+
+std::u16string_view TrimmedPart(std::u16string_view source) {
     std::size_t first = 0;
     std::size_t last = source.size();
     while (first < last && source[first] <= u' ')
@@ -56,7 +60,7 @@ int HexDigit(char16_t c) {
 
 } // namespace
 
-bool TryStrToInt(const Text& text, std::int32_t& value) {
+bool TryStrToInt(std::u16string_view text, std::int32_t& value) {
     const std::size_t size = text.size();
     std::size_t i = 0;
     while (i < size && text[i] == u' ')
@@ -168,34 +172,33 @@ std::size_t DecodeOne(std::string_view bytes, std::size_t at, char32_t& codePoin
 } // namespace
 
 Text FromUtf8(std::string_view bytes) {
-    Text text;
-    text.reserve(bytes.size());
+    // Never more units than bytes: one per ASCII or invalid byte, one per
+    // two- or three-byte sequence, two per four-byte one.
+    Text text(bytes.size(), u'\0');
+    char16_t* out = text.data();
     std::size_t at = 0;
     while (at < bytes.size()) {
-        // A run of ASCII, the usual text, is copied as it is.
-        std::size_t ascii = at;
-        while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80)
-            ++ascii;
-        text.append(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                    bytes.begin() + static_cast<std::ptrdiff_t>(ascii));
-        at = ascii;
+        // A run of ASCII, the usual text, is widened as it is.
+        while (at < bytes.size() && static_cast<unsigned char>(bytes[at]) < 0x80)
+            *out++ = static_cast<char16_t>(bytes[at++]);
         if (at == bytes.size()) break;
         char32_t codePoint = 0;
         const std::size_t length = DecodeOne(bytes, at, codePoint);
         if (length == 0) {
-            text.push_back(u'\uFFFD');
+            *out++ = u'\uFFFD';
             ++at;
             continue;
         }
         at += length;
         if (codePoint < 0x10000) {
-            text.push_back(static_cast<char16_t>(codePoint));
+            *out++ = static_cast<char16_t>(codePoint);
         } else {
             codePoint -= 0x10000;
-            text.push_back(static_cast<char16_t>(0xD800 + (codePoint >> 10)));
-            text.push_back(static_cast<char16_t>(0xDC00 + (codePoint & 0x3FFu)));
+            *out++ = static_cast<char16_t>(0xD800 + (codePoint >> 10));
+            *out++ = static_cast<char16_t>(0xDC00 + (codePoint & 0x3FFu));
         }
     }
+    text.resize(static_cast<std::size_t>(out - text.data()));
     return text;
 }
 
@@ -203,6 +206,15 @@ std::string ToUtf8(const Text& text) {
     std::string bytes;
     bytes.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
+        // A run of ASCII, the usual text, is copied as it is.
+        const std::size_t run = i;
+        while (i < text.size() && text[i] < 0x80)
+            ++i;
+        const std::size_t done = bytes.size();
+        bytes.resize(done + (i - run));
+        for (std::size_t k = run; k < i; ++k)
+            bytes[done + (k - run)] = static_cast<char>(text[k]);
+        if (i == text.size()) break;
         char32_t codePoint = text[i];
         if (codePoint >= 0xD800 && codePoint <= 0xDBFF && i + 1 < text.size() &&
             text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {

@@ -28,10 +28,12 @@ std::int32_t PosFrom(const Text& toFind, const Text& source, std::int64_t from);
 
 // Removes every character of code 32 or below from both ends.
 Text Trim(const Text& source);
+// As Trim, as a part of `source` rather than a copy: a field may be megabytes long.
+std::u16string_view TrimmedPart(std::u16string_view source);
 
 // Text to 32-bit signed integer: leading blanks, one sign, decimal or
 // hexadecimal ("$", "x", "X", "0x", "0X"), nothing after the digits.
-bool TryStrToInt(const Text& text, std::int32_t& value);
+bool TryStrToInt(std::u16string_view text, std::int32_t& value);
 // As TryStrToInt, but a text that is no integer raises the conversion failure.
 std::int32_t StrToInt(const Text& text);
 

@@ -16,6 +16,16 @@ Text NumberText(std::int32_t n) {
     return prefix + IntToStr(n);
 }
 
+// Delete_Zero's result as a part of `text`.
+std::u16string_view ZerosStripped(std::u16string_view text) {
+    if (text.size() < 2 || text.find_first_not_of(u'0') == std::u16string_view::npos) return text;
+    if (text[0] != u'0') return text;
+    for (std::size_t p = 1; p < text.size(); ++p) {
+        if (text[p - 1] == u'0' && text[p] != u'0') return text.substr(p);
+    }
+    return text;
+}
+
 } // namespace
 
 // Twelve lines of fifteen file numbers, each followed by " : ".
@@ -62,19 +72,21 @@ void TForm1::Open_Map_Level() {
 
 // A field Delete_Zero has no result for (under two characters, or zeros
 // only) is refused as it stands, never read as an earlier field's value.
+// The field is looked at in place: a bad one may be a whole line megabytes
+// long, and only the failure's message copies it.
 std::int32_t TForm1::Field_Value(const Text& field) const {
     if (field.size() < 2 || field.find_first_not_of(u'0') == Text::npos)
         throw ConversionFailure(field);
-    const Text text = Trim(Delete_Zero(field));
+    const std::u16string_view text = TrimmedPart(ZerosStripped(field));
     std::int32_t value = 0;
     if (TryStrToInt(text, value)) return value;
     // The writer pads 0 to "000" and a negative number to "00-7". Stripping
     // the zeros above leaves nothing of the first (its blank goes with them)
     // and keeps those of the second (behind its blank): read both as meant.
-    const Text written = Trim(field);
+    const std::u16string_view written = TrimmedPart(field);
     const auto afterZeros = written.find_first_not_of(u'0');
-    if (!written.empty() && afterZeros == Text::npos) return 0;
-    if (afterZeros != 0 && afterZeros != Text::npos && written[afterZeros] == u'-' &&
+    if (!written.empty() && afterZeros == std::u16string_view::npos) return 0;
+    if (afterZeros != 0 && afterZeros != std::u16string_view::npos && written[afterZeros] == u'-' &&
         TryStrToInt(written.substr(afterZeros), value))
         return value;
     throw ConversionFailure(text);
@@ -84,12 +96,7 @@ std::int32_t TForm1::Field_Value(const Text& field) const {
 // than two characters or of zeros only has no stripped form and comes back
 // as it is (the reader refuses such fields before they get here).
 Text TForm1::Delete_Zero(const Text& Inp_Str) const {
-    if (Inp_Str.size() < 2 || Inp_Str.find_first_not_of(u'0') == Text::npos) return Inp_Str;
-    if (Inp_Str[0] != u'0') return Inp_Str;
-    for (std::size_t p = 1; p < Inp_Str.size(); ++p) {
-        if (Inp_Str[p - 1] == u'0' && Inp_Str[p] != u'0') return Inp_Str.substr(p);
-    }
-    return Inp_Str;
+    return Text(ZerosStripped(Inp_Str));
 }
 
 } // namespace trovik

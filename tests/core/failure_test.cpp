@@ -105,5 +105,14 @@ TEST(FileFailure, CarriesItsMessageAsUtf8ForLogsAndTools) {
     EXPECT_STREQ(FileFailure(EACCES, u"").what(), "Accès au fichier refusé");
 }
 
+TEST(ConversionFailure, KeepsAHugeTextWholeAndGivesItShortenedAsUtf8) {
+    const Text field = u"é" + Text(1'000'000, u'7') + u"x";
+    const Failure failure = ConversionFailure(field);
+    EXPECT_EQ(failure.message(), u"''" + field + u"'' n'est pas une valeur entière valide");
+    EXPECT_STREQ(failure.what(), ("''é" + std::string(29, '7') + "…" + std::string(29, '7') +
+                                  "x'' n'est pas une valeur entière valide")
+                                     .c_str());
+}
+
 } // namespace
 } // namespace trovik

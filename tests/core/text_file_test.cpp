@@ -151,14 +151,25 @@ TEST(TextFileOpening, FailsWithTheMessageOfEachCause) {
     }
 }
 
-TEST(TextFileReading, AFileOver64MebibytesIsRefusedNotReadIntoMemory) {
+// Far above any font, level or configuration, and small enough that a failure
+// quoting a line that long still shows at once.
+TEST(TextFileReading, AFileOver16MebibytesIsRefusedNotReadIntoMemory) {
+    constexpr off_t kLimit = 16 * 1024 * 1024;
     TempFolder folder;
-    folder.write("huge.txt", "");
-    ASSERT_EQ(::truncate(folder.file("huge.txt").c_str(), 65 * 1024 * 1024), 0); // no line end anywhere
-    TextFile file;
-    file.assign(folder.text("huge.txt"));
-    file.openForReading();
-    EXPECT_EQ(FailureOf([&] { file.readLine(); }), u"Erreur E/S 27");
+    for (const off_t size : {kLimit, kLimit + 1}) {
+        SCOPED_TRACE(size);
+        folder.write("huge.txt", "");
+        ASSERT_EQ(::truncate(folder.file("huge.txt").c_str(), size), 0); // no line end anywhere
+        TextFile file;
+        file.assign(folder.text("huge.txt"));
+        file.openForReading();
+        if (size == kLimit) {
+            EXPECT_EQ(file.readLine().size(), static_cast<std::size_t>(kLimit));
+            EXPECT_TRUE(file.atEnd());
+        } else {
+            EXPECT_EQ(FailureOf([&] { file.readLine(); }), u"Erreur E/S 27");
+        }
+    }
 }
 
 TEST(TextFileOpening, PathOfExactly259CharactersIsAccepted) {
