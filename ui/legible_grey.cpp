@@ -21,19 +21,17 @@ QColor Mix(const QColor& from, const QColor& to, int step, int steps) {
                   channel(from.blue(), to.blue()));
 }
 
-double ContrastRatio(const QColor& a, const QColor& b) {
-    const double la = RelativeLuminance(a);
-    const double lb = RelativeLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 } // namespace
 
 QColor LegibleGrey(const QColor& text, const QColor& base, double minimum) {
     constexpr int kSteps = 255;
+    const double baseLuminance = RelativeLuminance(base);
     for (int step = 0; step <= kSteps; ++step) {
         const QColor grey = Mix(base, text, step, kSteps);
-        if (ContrastRatio(grey, base) >= minimum) return grey;
+        const double greyLuminance = RelativeLuminance(grey);
+        const double ratio = (std::max(greyLuminance, baseLuminance) + 0.05) /
+                             (std::min(greyLuminance, baseLuminance) + 0.05);
+        if (ratio >= minimum) return grey;
     }
     return text;
 }

@@ -19,6 +19,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <optional>
+
 namespace trovik::ui {
 
 namespace {
@@ -208,6 +210,7 @@ void MainWindow::placeOnScreen() {
 }
 
 void MainWindow::makeFields() {
+    std::optional<QColor> legibleGrey; // the same for every read-out: worked out once
     for (const PendingField& pending : pendingFields_) {
         auto* edit = new QLineEdit(ToQString(pending.field->text()), Panel2);
         edit->setGeometry(pending.geometry);
@@ -217,10 +220,11 @@ void MainWindow::makeFields() {
             edit->setEnabled(false);
             // Greyed as the toolkit greys a disabled field, in a grey that can be read.
             QPalette colours = edit->palette();
-            colours.setColor(QPalette::Disabled, QPalette::Text,
-                             LegibleGrey(colours.color(QPalette::Active, QPalette::Text),
-                                         colours.color(QPalette::Disabled, QPalette::Base),
-                                         kReadOutContrast));
+            if (!legibleGrey)
+                legibleGrey = LegibleGrey(colours.color(QPalette::Active, QPalette::Text),
+                                          colours.color(QPalette::Disabled, QPalette::Base),
+                                          kReadOutContrast);
+            colours.setColor(QPalette::Disabled, QPalette::Text, *legibleGrey);
             edit->setPalette(colours);
             edit->show();
         }
