@@ -14,16 +14,8 @@ icon_sizes=(32 48 64 128 256)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 chmod 755 "$scratch" # the unpacked package is started by another user
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-finish() {
-    [[ $failures -eq 0 ]] || { echo "$failures check(s) failed" >&2; exit 1; }
-    echo "all checks passed"
-    exit 0
-}
+# shellcheck source=checks.sh
+source "$(dirname "$0")/checks.sh"
 
 # A missing tool is named here rather than showing as a later failure.
 declare -A needed=([file]="cpack, to make the .deb" [dpkg-deb]="reading the .deb" [lintian]="checking the .deb"

@@ -31,16 +31,9 @@ cleanup() {
     rm -rf "$scratch"
 }
 trap cleanup EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-finish() {
-    [[ $failures -eq 0 ]] || { echo "$failures check(s) failed" >&2; exit 1; }
-    echo "the user's session passed"
-    exit 0
-}
+passed="the user's session passed"
+# shellcheck source=checks.sh
+source "$(dirname "$0")/checks.sh"
 needed=(Xvfb xdotool xprop dash)
 [[ $(id -u) -ne 0 ]] || needed+=(setpriv unshare)
 for tool in "${needed[@]}"; do
