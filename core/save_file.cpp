@@ -17,19 +17,9 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 // a font or a picture is far smaller; a larger file is refused untouched.
 constexpr off_t kMaxInPlaceSize = 64 * 1024 * 1024;
 
+// Writes `bytes` from the start of the file: over the old bytes in place, or
+// into a new, empty file.
 int WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-        if (wrote < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(wrote));
-    }
-    return 0;
-}
-
-int WriteAllAt(int fd, std::string_view bytes) {
     off_t at = 0;
     while (!bytes.empty()) {
         const ssize_t wrote = ::pwrite(fd, bytes.data(), bytes.size(), at);
@@ -63,7 +53,7 @@ int ReadAll(int fd, off_t size, std::string& bytes) {
 
 // Best effort: the failure that called for it is what gets reported.
 void PutBack(int fd, const std::string& old) {
-    if (WriteAllAt(fd, old) != 0) return;
+    if (WriteAll(fd, old) != 0) return;
     if (::ftruncate(fd, static_cast<off_t>(old.size())) != 0) return;
     (void)::fsync(fd);
 }
@@ -192,7 +182,7 @@ void SaveFile::commitInPlace() {
         ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(out_.size())) != 0 &&
         (errno == ENOSPC || errno == EDQUOT))
         fail(errno);
-    int error = WriteAllAt(fd, out_);
+    int error = WriteAll(fd, out_);
     if (error == 0 && out_.size() < old.size() &&
         ::ftruncate(fd, static_cast<off_t>(out_.size())) != 0)
         error = errno;

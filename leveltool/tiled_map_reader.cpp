@@ -1,5 +1,6 @@
 #include "leveltool/tiled_map_reader.h"
 
+#include "core/unique_fd.h"
 #include "leveltool/tool_error.h"
 
 #include <algorithm>
@@ -471,12 +472,9 @@ std::string ReadMapFile(const std::string& path) {
         return ToolError("cannot read " + path + ": " + std::strerror(error));
     };
     // Non-blocking, so that a named pipe cannot stall the tool before fstat refuses it.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) throw fail(errno);
-    struct Close {
-        int fd;
-        ~Close() { ::close(fd); }
-    } closeFile{fd};
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!file) throw fail(errno);
+    const int fd = file.get();
     struct stat info {};
     if (::fstat(fd, &info) != 0) throw fail(errno);
     if (S_ISDIR(info.st_mode)) throw fail(EISDIR);
