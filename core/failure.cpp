@@ -1,6 +1,6 @@
 #include "core/failure.h"
 
-#include "core/file_paths.h"
+#include "files/paths.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -45,7 +45,7 @@ Failure FileFailure(int error, const Text& path) {
 
 Failure FileFailureAt(int error, const std::string& nativePath, const Text& path) {
     struct stat info {};
-    const std::string folder = FolderOf(nativePath);
+    const std::string folder = files::FolderOf(nativePath);
     if (error == ENOENT && !(::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)))
         return InvalidNameFailure(path);
     return FileFailure(error, path);
@@ -91,9 +91,8 @@ Text ShortenForBox(const Text& message) {
 }
 
 Text MessageBoxCaption(const Text& programFile) {
-    const auto slash = programFile.find_last_of(u'/');
-    Text name = slash == Text::npos ? programFile : programFile.substr(slash + 1);
-    name = name.substr(0, name.find(u'.'));
+    const std::u16string_view file = files::SplitPath(std::u16string_view(programFile)).second;
+    const Text name(file.substr(0, file.find(u'.')));
     const std::size_t first = FirstCharacterLength(name);
     return name.substr(0, first) + LowerCase(name.substr(first));
 }

@@ -1,4 +1,5 @@
 #include "core/form.h"
+#include "files/paths.h"
 
 namespace trovik {
 
@@ -13,7 +14,7 @@ TForm1::TForm1(EditorState& state, Text programFile, FileDialog& openList, FileD
 // the window layer reports it and opens the window all the same.
 void TForm1::FormCreate() {
     DoubleBuffered = true;
-    S.Exe_Path = ProgramFile.substr(0, ProgramFile.find_last_of(u'/') + 1);
+    S.Exe_Path = Text(files::SplitPath(std::u16string_view(ProgramFile)).first);
     S.Ini_File = S.Exe_Path + u"Trovik.ini";
     // Pointer positions become cells by integer division, which truncates
     // toward zero already; no rounding mode needs setting.

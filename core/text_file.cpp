@@ -1,13 +1,11 @@
 #include "core/text_file.h"
 
 #include "core/failure.h"
+#include "files/program_file.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <system_error>
 
 namespace trovik {
 
@@ -32,8 +30,11 @@ TextFile::~TextFile() {
 }
 
 void TextFile::discard() noexcept {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    try {
+        reader_.close();
+    } catch (const std::system_error&) {
+        // Dropped: only a file whose reading already failed gets here.
+    }
     save_.abandon();
     mode_ = Mode::Closed;
 }
@@ -52,37 +53,32 @@ void TextFile::assign(const Text& path) {
 
 void TextFile::openForReading() {
     discard();
-    // Non-blocking, so that a named pipe cannot stall the editor before fstat refuses it.
-    fd_ = ::open(nativePath_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd_ < 0) fail(errno);
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0) fail(errno);
-    // Only plain files: a folder, a device or a pipe is refused like a folder.
-    if (S_ISDIR(info.st_mode)) fail(EISDIR);
-    if (!S_ISREG(info.st_mode)) fail(EACCES);
+    try {
+        reader_.open(nativePath_, kMaxReadSize);
+    } catch (const std::system_error& error) {
+        fail(error.code().value());
+    }
     mode_ = Mode::Reading;
     in_.clear();
     inPos_ = 0;
-    readSoFar_ = 0;
+    atStart_ = true;
     atEnd_ = false;
 }
 
 bool TextFile::fill() {
     if (atEnd_) return false;
-    const bool fileStart = readSoFar_ == 0;
     in_.resize(kBufferSize);
-    ssize_t got = 0;
-    do {
-        got = ::read(fd_, in_.data(), in_.size());
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) fail(errno);
-    in_.resize(static_cast<std::size_t>(got));
+    std::size_t got = 0;
+    try {
+        got = reader_.read(in_.data(), in_.size());
+    } catch (const std::system_error& error) {
+        fail(error.code().value());
+    }
+    in_.resize(got);
     inPos_ = 0;
-    readSoFar_ += static_cast<std::size_t>(got);
-    if (readSoFar_ > kMaxReadSize) fail(EFBIG);
     if (got == 0) atEnd_ = true;
     // A byte-order mark at the very start is no text; anywhere else it is.
-    if (fileStart && in_.starts_with(kByteOrderMark)) {
+    if (std::exchange(atStart_, false) && in_.starts_with(kByteOrderMark)) {
         inPos_ = kByteOrderMark.size();
         if (inPos_ == in_.size()) return fill();
     }
@@ -136,37 +132,37 @@ std::string_view TextFile::readLineBytes() {
 void TextFile::openForWriting() {
     discard();
     mode_ = Mode::Writing;
-    save_.open(nativePath_, path_);
+    try {
+        save_.open(nativePath_);
+    } catch (const std::system_error& error) {
+        throw FileFailure(error.code().value(), path_);
+    }
 }
 
 void TextFile::writeLine(const Text& line) {
     if (mode_ != Mode::Writing) fail(EBADF);
-    save_.write(ToUtf8(line));
-    save_.write("\r\n");
+    try {
+        save_.write(ToUtf8(line));
+        save_.write("\r\n");
+    } catch (const std::system_error& error) {
+        throw FileFailure(error.code().value(), path_);
+    }
 }
 
 void TextFile::close() {
-    if (mode_ == Mode::Writing) {
-        save_.commit();
-    } else if (fd_ >= 0) {
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0 && errno != EINTR) fail(errno);
+    const Mode mode = std::exchange(mode_, Mode::Closed);
+    try {
+        if (mode == Mode::Writing)
+            save_.commit();
+        else
+            reader_.close();
+    } catch (const std::system_error& error) {
+        throw FileFailure(error.code().value(), path_);
     }
-    mode_ = Mode::Closed;
 }
 
 Text RunningProgramFile() {
-    std::string buffer(PATH_MAX, '\0');
-    for (;;) {
-        const ssize_t got = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (got < 0) return {};
-        if (static_cast<std::size_t>(got) < buffer.size()) {
-            buffer.resize(static_cast<std::size_t>(got));
-            return FromUtf8(buffer);
-        }
-        buffer.resize(buffer.size() * 2);
-    }
+    return FromUtf8(files::RunningProgramFile());
 }
 
 } // namespace trovik

@@ -9,12 +9,15 @@
 // the end give empty lines.
 //
 // Writing: lines are UTF-8 and end with CR LF. They reach the file through
-// SaveFile (core/save_file.h) when close() commits them, so a failed write
+// SaveFile (files/save_file.h) when close() commits them, so a failed write
 // never damages the file that was there. A file left open by a failure is
 // closed by the destructor, and an unfinished save changes nothing.
+//
+// Every failure is the editor's file failure (core/failure.h) for the path.
 
-#include "core/save_file.h"
 #include "core/text.h"
+#include "files/read_file.h"
+#include "files/save_file.h"
 
 #include <string>
 #include <string_view>
@@ -53,17 +56,17 @@ private:
     Text path_;
     std::string nativePath_;
     Mode mode_ = Mode::Closed;
-    int fd_ = -1;
 
     // Reading
+    files::FileReader reader_;
     std::string in_;
     std::size_t inPos_ = 0;
-    std::size_t readSoFar_ = 0;
+    bool atStart_ = true;
     bool atEnd_ = false;
     std::string line_; // a line that spans two reads, or that held a CR
 
     // Writing
-    SaveFile save_;
+    files::SaveFile save_;
 };
 
 // Where the running program file lies, as the system reports it.

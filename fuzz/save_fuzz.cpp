@@ -6,8 +6,7 @@
 // name, links are still links, extended attributes are kept, and the folder
 // holds the user's files only.
 
-#include "core/failure.h"
-#include "core/save_file.h"
+#include "files/save_file.h"
 #include "fuzz/fuzz_support.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -20,6 +19,7 @@
 #include <set>
 #include <sys/resource.h>
 #include <sys/xattr.h>
+#include <system_error>
 
 using namespace trovik;
 namespace fs = std::filesystem;
@@ -119,14 +119,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         const SizeLimit sizeLimit(limit);
         try {
-            SaveFile save;
-            save.open(saved.string(), FromUtf8(saved.string()));
+            files::SaveFile save;
+            save.open(saved.string());
             for (const std::string& chunk : chunks)
                 save.write(chunk);
             if (commit) save.commit();
-        } catch (const Failure& failure) {
+        } catch (const std::system_error& error) {
             // Only the size limit makes a save fail here.
-            if (!limit || failure.message() != u"Erreur E/S 27") fuzz::Broken("the save failed");
+            if (!limit || error.code().value() != EFBIG) fuzz::Broken("the save failed");
             failed = true;
         }
     }

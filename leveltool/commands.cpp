@@ -1,7 +1,7 @@
 #include "leveltool/commands.h"
 
 #include "core/failure.h"
-#include "core/save_file.h"
+#include "files/save_file.h"
 #include "leveltool/png.h"
 #include "leveltool/tiled_map_reader.h"
 #include "leveltool/tiled_map_writer.h"
@@ -15,7 +15,7 @@ namespace {
 class Output {
 public:
     explicit Output(const std::string& path) : path_(path) {
-        guarded([&] { file_.open(path, FromUtf8(path)); });
+        guarded([&] { file_.open(path); });
     }
     void write(std::string_view bytes) {
         guarded([&] { file_.write(bytes); });
@@ -28,13 +28,14 @@ private:
     template <class Step> void guarded(Step step) {
         try {
             step();
-        } catch (const Failure& failure) {
+        } catch (const std::system_error& error) {
+            const Failure failure = FileFailure(error.code().value(), FromUtf8(path_));
             throw ToolError("cannot write " + path_ + ": " +
                             ToUtf8(MessageBoxText(failure.message())));
         }
     }
     std::string path_;
-    SaveFile file_;
+    files::SaveFile file_;
 };
 
 void WriteWhole(const std::string& path, std::string_view bytes) {

@@ -1,7 +1,7 @@
 #include "leveltool/program_folder.h"
 
-#include "core/file_paths.h"
-#include "core/text_file.h"
+#include "files/paths.h"
+#include "files/program_file.h"
 
 #include <cstdlib>
 #include <sys/stat.h>
@@ -25,15 +25,15 @@ std::string DefaultProgramFolder(const FolderSearch& search) {
         user = std::string(search.home) + "/.local/share/trovik";
     if (!user.empty() && HoldsConfiguration(user)) return user;
 
-    const std::string binaryFolder = FolderOf(search.toolBinary);
-    const std::string prefix = FolderOf(binaryFolder);
+    const std::string binaryFolder = files::FolderOf(search.toolBinary);
+    const std::string prefix = files::FolderOf(binaryFolder);
     const std::string installed = (prefix == "/" ? "" : prefix) + "/lib/trovik";
     if (HoldsConfiguration(installed)) return installed;
     return binaryFolder;
 }
 
 FolderSearch ThisProcess() {
-    return {std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), ToUtf8(RunningProgramFile())};
+    return {std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), files::RunningProgramFile()};
 }
 
 } // namespace trovik::leveltool

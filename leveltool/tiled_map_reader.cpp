@@ -1,6 +1,6 @@
 #include "leveltool/tiled_map_reader.h"
 
-#include "core/unique_fd.h"
+#include "files/read_file.h"
 #include "leveltool/tool_error.h"
 
 #include <algorithm>
@@ -8,10 +8,9 @@
 #include <charconv>
 #include <cstring>
 #include <expat.h>
-#include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
-#include <unistd.h>
+#include <system_error>
 #include <vector>
 #include <zlib.h>
 
@@ -468,32 +467,28 @@ ImportedLevel ReadTiledMap(std::string_view tmx) {
 }
 
 std::string ReadMapFile(const std::string& path) {
-    const auto fail = [&](int error) -> ToolError {
-        return ToolError("cannot read " + path + ": " + std::strerror(error));
-    };
-    // Non-blocking, so that a named pipe cannot stall the tool before fstat refuses it.
-    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!file) throw fail(errno);
-    const int fd = file.get();
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) throw fail(errno);
-    if (S_ISDIR(info.st_mode)) throw fail(EISDIR);
-    if (!S_ISREG(info.st_mode)) throw ToolError("cannot read " + path + ": not a plain file");
-
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw fail(errno);
-        if (got == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-        if (bytes.size() > kMaxMapFileSize)
+    try {
+        return files::ReadWholeFile(path, kMaxMapFileSize);
+    } catch (const std::system_error& error) {
+        switch (error.code().value()) {
+        case EFBIG:
             throw ToolError("cannot read " + path + ": larger than " +
                             std::to_string(kMaxMapFileSize >> 20) +
                             " MiB, far more than a level's map");
+        case EACCES: {
+            // The reader refuses a pipe or a device as it refuses a file the
+            // user may not read; the message tells them apart.
+            struct stat info {};
+            if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
+                !S_ISDIR(info.st_mode))
+                throw ToolError("cannot read " + path + ": not a plain file");
+            break;
+        }
+        default:
+            break;
+        }
+        throw ToolError("cannot read " + path + ": " + std::strerror(error.code().value()));
     }
-    return bytes;
 }
 
 } // namespace trovik::leveltool

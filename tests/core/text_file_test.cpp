@@ -18,10 +18,11 @@ using test::TempFolder;
 std::vector<Text> ReadLines(const TempFolder& folder, const std::string& bytes, int count) {
     folder.write("in.txt", bytes);
     TextFile file;
-    file.assign(folder.text("in.txt"));
+    file.assign(TextPath(folder, "in.txt"));
     file.openForReading();
     std::vector<Text> lines;
-    for (int i = 0; i < count; ++i) lines.push_back(file.readLine());
+    for (int i = 0; i < count; ++i)
+        lines.push_back(file.readLine());
     file.close();
     return lines;
 }
@@ -38,16 +39,25 @@ TEST(TextFileReading, SplitsLinesByTheEditorsLineEnds) {
         {"last line without end", "12", {u"12", u"", u"", u""}},
         {"empty file", "", {u"", u""}},
         {"empty lines", "\n\r\n\n", {u"", u"", u"", u""}},
-        {"byte 26 ends a line", "l1\nl2\nab\x1a" "cd\nl4\n", {u"l1", u"l2", u"ab", u"cd", u"l4", u""}},
+        {"byte 26 ends a line",
+         "l1\nl2\nab\x1a"
+         "cd\nl4\n",
+         {u"l1", u"l2", u"ab", u"cd", u"l4", u""}},
         {"byte order mark at the start skipped", "\xef\xbb\xbfx\n", {u"x", u""}},
         {"byte order mark alone", "\xef\xbb\xbf", {u"", u""}},
         {"byte order mark before a line end", "\xef\xbb\xbf\r\nb", {u"", u"b", u""}},
         {"second byte order mark kept", "\xef\xbb\xbf\xef\xbb\xbfx", {u"\uFEFFx", u""}},
-        {"byte order mark on a later line kept", "a\n\xef\xbb\xbf" "b\n", {u"a", u"\uFEFFb", u""}},
+        {"byte order mark on a later line kept",
+         "a\n\xef\xbb\xbf"
+         "b\n",
+         {u"a", u"\uFEFFb", u""}},
         {"part of a byte order mark", "\xef\xbbx\n", {u"\uFFFD\uFFFDx", u""}},
         {"UTF-16 byte order mark", "\xff\xfex\n", {u"\uFFFD\uFFFDx", u""}},
         {"invalid byte", "a\xff\xfe b\n", {u"a\uFFFD\uFFFD b", u""}},
-        {"UTF-8", "sp\xc3\xa9" "cifi\xc3\xa9\n", {u"spécifié", u""}},
+        {"UTF-8",
+         "sp\xc3\xa9"
+         "cifi\xc3\xa9\n",
+         {u"spécifié", u""}},
         {"NUL kept", std::string("a\0b\n", 4), {Text(u"a\0b", 3), u""}},
     };
     for (const auto& c : cases) {
@@ -77,8 +87,12 @@ TEST(TextFileReading, LineEndsOnTheEdgeOfAReadReadAsAnywhereElse) {
             SCOPED_TRACE(before);
             TempFolder folder;
             const std::string first(before, 'a');
-            const auto lines =
-                ReadLines(folder, first + "\r\nb\x1a" "c\rd\n" + first + "\re\x1a\nf", 6);
+            const auto lines = ReadLines(folder,
+                                         first +
+                                             "\r\nb\x1a"
+                                             "c\rd\n" +
+                                             first + "\re\x1a\nf",
+                                         6);
             EXPECT_EQ(lines, (std::vector<Text>{Text(before, u'a'), u"b", u"cd",
                                                 Text(before, u'a') + u"e", u"", u"f"}));
         }
@@ -98,7 +112,7 @@ TEST(TextFileReading, AFileOfOnlyAByteOrderMarkIsAtItsEnd) {
     TempFolder folder;
     folder.write("in.txt", "\xef\xbb\xbf");
     TextFile file;
-    file.assign(folder.text("in.txt"));
+    file.assign(TextPath(folder, "in.txt"));
     file.openForReading();
     EXPECT_TRUE(file.atEnd());
     EXPECT_EQ(file.readLine(), u"");
@@ -108,7 +122,7 @@ TEST(TextFileReading, EofIsTrueOnlyOnceEveryByteIsRead) {
     TempFolder folder;
     folder.write("in.txt", "a\nb");
     TextFile file;
-    file.assign(folder.text("in.txt"));
+    file.assign(TextPath(folder, "in.txt"));
     file.openForReading();
     EXPECT_FALSE(file.atEnd());
     EXPECT_EQ(file.readLine(), u"a");
@@ -124,21 +138,25 @@ TEST(TextFileOpening, FailsWithTheMessageOfEachCause) {
     folder.write("there.txt", "x");
     ::mkdir(folder.file("sub").c_str(), 0755);
     ::mkfifo(folder.file("pipe").c_str(), 0644);
-    const Text tooLong = folder.text(std::string(260, 'n'));
+    const Text tooLong = TextPath(folder, std::string(260, 'n'));
 
     const struct {
         const char* name;
         Text path;
         Text message;
     } cases[] = {
-        {"missing file", folder.text("absent.txt"), u"Impossible de trouver le fichier spécifié"},
-        {"missing folder", folder.text("absent/x.txt"), u"Nom de fichier incorrect - " + folder.text("absent/x.txt")},
-        {"a file used as a folder", folder.text("there.txt/x"), u"Nom de fichier incorrect - " + folder.text("there.txt/x")},
-        {"folder opened as a file", folder.text("sub"), u"Accès au fichier refusé"},
-        {"folder path ending in a slash", folder.text("sub/"), u"Accès au fichier refusé"},
-        {"named pipe, which must not stall", folder.text("pipe"), u"Accès au fichier refusé"},
+        {"missing file", TextPath(folder, "absent.txt"),
+         u"Impossible de trouver le fichier spécifié"},
+        {"missing folder", TextPath(folder, "absent/x.txt"),
+         u"Nom de fichier incorrect - " + TextPath(folder, "absent/x.txt")},
+        {"a file used as a folder", TextPath(folder, "there.txt/x"),
+         u"Nom de fichier incorrect - " + TextPath(folder, "there.txt/x")},
+        {"folder opened as a file", TextPath(folder, "sub"), u"Accès au fichier refusé"},
+        {"folder path ending in a slash", TextPath(folder, "sub/"), u"Accès au fichier refusé"},
+        {"named pipe, which must not stall", TextPath(folder, "pipe"), u"Accès au fichier refusé"},
         {"over 259 characters", tooLong, u"Nom de fichier incorrect - " + tooLong},
-        {"NUL in the name", folder.text("there.txt") + Text(1, u'\0') + u"x", u"Nom de fichier incorrect - " + folder.text("there.txt") + Text(1, u'\0') + u"x"},
+        {"NUL in the name", TextPath(folder, "there.txt") + Text(1, u'\0') + u"x",
+         u"Nom de fichier incorrect - " + TextPath(folder, "there.txt") + Text(1, u'\0') + u"x"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,21 +171,24 @@ TEST(TextFileOpening, FailsWithTheMessageOfEachCause) {
 
 // Far above any font, level or configuration, and small enough that a failure
 // quoting a line that long still shows at once.
+// The file's size decides, before a byte is read: a large file whose first
+// lines are all a reader wants is refused all the same.
 TEST(TextFileReading, AFileOver16MebibytesIsRefusedNotReadIntoMemory) {
     constexpr off_t kLimit = 16 * 1024 * 1024;
     TempFolder folder;
     for (const off_t size : {kLimit, kLimit + 1}) {
         SCOPED_TRACE(size);
-        folder.write("huge.txt", "");
-        ASSERT_EQ(::truncate(folder.file("huge.txt").c_str(), size), 0); // no line end anywhere
+        folder.write("huge.txt", "first line\r\n");
+        ASSERT_EQ(::truncate(folder.file("huge.txt").c_str(), size), 0);
         TextFile file;
-        file.assign(folder.text("huge.txt"));
-        file.openForReading();
+        file.assign(TextPath(folder, "huge.txt"));
         if (size == kLimit) {
-            EXPECT_EQ(file.readLine().size(), static_cast<std::size_t>(kLimit));
+            file.openForReading();
+            EXPECT_EQ(file.readLine(), u"first line");
+            EXPECT_EQ(file.readLine().size(), static_cast<std::size_t>(kLimit) - 12);
             EXPECT_TRUE(file.atEnd());
         } else {
-            EXPECT_EQ(FailureOf([&] { file.readLine(); }), u"Erreur E/S 27");
+            EXPECT_EQ(FailureOf([&] { file.openForReading(); }), u"Erreur E/S 27");
         }
     }
 }
@@ -197,7 +218,7 @@ TEST(TextFileOpening, TooManyOpenFiles) {
         },
         [&] {
             TextFile file;
-            file.assign(folder.text("in.txt"));
+            file.assign(TextPath(folder, "in.txt"));
             file.openForReading();
         });
     EXPECT_EQ(message, "Trop de fichiers ouverts");
@@ -211,7 +232,7 @@ TEST(TextFileOpening, UnreadableFileIsRefused) {
     EXPECT_EQ(test::FailureInChild(AsOrdinaryUser,
                                    [&] {
                                        TextFile file;
-                                       file.assign(folder.text("secret.txt"));
+                                       file.assign(TextPath(folder, "secret.txt"));
                                        file.openForReading();
                                    }),
               "Accès au fichier refusé");
@@ -221,13 +242,14 @@ void WriteLines(const Text& path, const std::vector<Text>& lines) {
     TextFile file;
     file.assign(path);
     file.openForWriting();
-    for (const Text& line : lines) file.writeLine(line);
+    for (const Text& line : lines)
+        file.writeLine(line);
     file.close();
 }
 
 TEST(TextFileWriting, WritesUtf8LinesEndingInCrLf) {
     TempFolder folder;
-    WriteLines(folder.text("out.txt"), {u"105 : 106 : ", u"", u"é€"});
+    WriteLines(TextPath(folder, "out.txt"), {u"105 : 106 : ", u"", u"é€"});
     EXPECT_EQ(folder.read("out.txt"), "105 : 106 : \r\n\r\n\xc3\xa9\xe2\x82\xac\r\n");
     EXPECT_EQ(folder.names(), std::vector<std::string>{"out.txt"}); // nothing left beside it
 }
@@ -236,7 +258,7 @@ TEST(TextFileWriting, ReplacesAnExistingFileAndKeepsItsPermissions) {
     TempFolder folder;
     folder.write("level.txt", std::string(100000, 'o'));
     ::chmod(folder.file("level.txt").c_str(), 0640);
-    WriteLines(folder.text("level.txt"), {u"new"});
+    WriteLines(TextPath(folder, "level.txt"), {u"new"});
     EXPECT_EQ(folder.read("level.txt"), "new\r\n");
     struct stat info {};
     ::stat(folder.file("level.txt").c_str(), &info);
@@ -248,7 +270,7 @@ TEST(TextFileWriting, ReplacingAnotherUsersFileKeepsItsOwner) {
     TempFolder folder;
     folder.write("level.txt", "old\n");
     ASSERT_EQ(::chown(folder.file("level.txt").c_str(), 65534, 65534), 0);
-    WriteLines(folder.text("level.txt"), {u"new"});
+    WriteLines(TextPath(folder, "level.txt"), {u"new"});
     struct stat info {};
     ::stat(folder.file("level.txt").c_str(), &info);
     EXPECT_EQ(info.st_uid, 65534u);
@@ -258,7 +280,7 @@ TEST(TextFileWriting, ReplacingAnotherUsersFileKeepsItsOwner) {
 TEST(TextFileWriting, NewFileTakesTheUsualPermissions) {
     TempFolder folder;
     const mode_t old = ::umask(022);
-    WriteLines(folder.text("new.txt"), {u"x"});
+    WriteLines(TextPath(folder, "new.txt"), {u"x"});
     ::umask(old);
     struct stat info {};
     ::stat(folder.file("new.txt").c_str(), &info);
@@ -269,7 +291,7 @@ TEST(TextFileWriting, WritesThroughALinkToTheFileItNames) {
     TempFolder folder;
     folder.write("real.txt", "old\n");
     ASSERT_EQ(::symlink("real.txt", folder.file("link.txt").c_str()), 0);
-    WriteLines(folder.text("link.txt"), {u"new"});
+    WriteLines(TextPath(folder, "link.txt"), {u"new"});
     EXPECT_EQ(folder.read("real.txt"), "new\r\n");
     struct stat info {};
     ::lstat(folder.file("link.txt").c_str(), &info);
@@ -279,7 +301,7 @@ TEST(TextFileWriting, WritesThroughALinkToTheFileItNames) {
 TEST(TextFileWriting, WritesThroughALinkToAFileNotThereYet) {
     TempFolder folder;
     ASSERT_EQ(::symlink("new.txt", folder.file("link.txt").c_str()), 0);
-    WriteLines(folder.text("link.txt"), {u"new"});
+    WriteLines(TextPath(folder, "link.txt"), {u"new"});
     EXPECT_EQ(folder.read("new.txt"), "new\r\n");
     struct stat info {};
     ::lstat(folder.file("link.txt").c_str(), &info);
@@ -291,7 +313,7 @@ TEST(TextFileWriting, NothingChangesUntilTheFileIsClosed) {
     folder.write("level.txt", "old\n");
     {
         TextFile file;
-        file.assign(folder.text("level.txt"));
+        file.assign(TextPath(folder, "level.txt"));
         file.openForWriting();
         file.writeLine(u"new");
         EXPECT_EQ(folder.read("level.txt"), "old\n");
@@ -308,15 +330,16 @@ TEST(TextFileWriting, AFailedWriteLeavesTheOldFileByteForByte) {
     // Small writes fail only when the buffer is flushed at Close; large ones earlier.
     for (const std::size_t lines : {10u, 5000u}) {
         SCOPED_TRACE(lines);
-        const std::string message = test::FailureInChild([] { test::LimitFileSize(1000); },
-                                                         [&] {
-                                                             TextFile file;
-                                                             file.assign(folder.text("level.txt"));
-                                                             file.openForWriting();
-                                                             for (std::size_t i = 0; i < lines; ++i)
-                                                                 file.writeLine(Text(150, u'n'));
-                                                             file.close();
-                                                         });
+        const std::string message =
+            test::FailureInChild([] { test::LimitFileSize(1000); },
+                                 [&] {
+                                     TextFile file;
+                                     file.assign(TextPath(folder, "level.txt"));
+                                     file.openForWriting();
+                                     for (std::size_t i = 0; i < lines; ++i)
+                                         file.writeLine(Text(150, u'n'));
+                                     file.close();
+                                 });
         EXPECT_EQ(message, "Erreur E/S 27");
         EXPECT_EQ(folder.read("level.txt"), old);
         EXPECT_EQ(folder.names(), std::vector<std::string>{"level.txt"});
@@ -334,11 +357,13 @@ TEST(TextFileWriting, FailsWithTheMessageOfEachCause) {
         Text path;
         Text message;
     } cases[] = {
-        {"missing folder", folder.text("absent/x.txt"), u"Nom de fichier incorrect - " + folder.text("absent/x.txt")},
-        {"folder as the target", folder.text("sub"), u"Accès au fichier refusé"},
-        {"a pipe, which must stay a pipe", folder.text("pipe"), u"Accès au fichier refusé"},
-        {"links in a loop", folder.text("loop1"), u"Erreur E/S 40"},
-        {"over 259 characters", folder.text(std::string(300, 'n')), u"Nom de fichier incorrect - " + folder.text(std::string(300, 'n'))},
+        {"missing folder", TextPath(folder, "absent/x.txt"),
+         u"Nom de fichier incorrect - " + TextPath(folder, "absent/x.txt")},
+        {"folder as the target", TextPath(folder, "sub"), u"Accès au fichier refusé"},
+        {"a pipe, which must stay a pipe", TextPath(folder, "pipe"), u"Accès au fichier refusé"},
+        {"links in a loop", TextPath(folder, "loop1"), u"Erreur E/S 40"},
+        {"over 259 characters", TextPath(folder, std::string(300, 'n')),
+         u"Nom de fichier incorrect - " + TextPath(folder, std::string(300, 'n'))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -362,7 +387,8 @@ TEST(TextFileWriting, ReadOnlyFileOrFolderIsRefused) {
     } cases[] = {{"read-only file", "locked.txt"}, {"read-only folder", "ro/x.txt"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(test::FailureInChild(AsOrdinaryUser, [&] { WriteLines(folder.text(c.file), {u"x"}); }),
+        EXPECT_EQ(test::FailureInChild(AsOrdinaryUser,
+                                       [&] { WriteLines(TextPath(folder, c.file), {u"x"}); }),
                   "Accès au fichier refusé");
     }
     EXPECT_EQ(folder.read("locked.txt"), "old");

@@ -19,13 +19,16 @@ using test::WalledSand;
 
 // Sprite k has a white column at k % 32 and a white line at k / 32, so no two
 // of the 70 sprites look alike.
-bool SpritePixel(int code, int column, int line) { return column == code % 32 + 1 || line == code / 32 + 1; }
+bool SpritePixel(int code, int column, int line) {
+    return column == code % 32 + 1 || line == code / 32 + 1;
+}
 
 std::vector<std::string> SpriteArt(int sprite) {
     std::vector<std::string> rows;
     for (int line = 1; line <= 32; ++line) {
         std::string row;
-        for (int column = 1; column <= 32; ++column) row += SpritePixel(sprite, column, line) ? '#' : '.';
+        for (int column = 1; column <= 32; ++column)
+            row += SpritePixel(sprite, column, line) ? '#' : '.';
         rows.push_back(row);
     }
     return rows;
@@ -73,7 +76,7 @@ TEST(FileCommands, SetTheTitleAndTheProgramFolderAtEveryClick) {
             e.s().Exe_Path = folder;
             dialog.Title = u"left from before";
             dialog.InitialDir = u"/left/from/before";
-            dialog.answers.push_back(e.folder.text("level.txt"));
+            dialog.answers.push_back(TextPath(e.folder, "level.txt"));
             (e.form.*c.click)();
         }
         EXPECT_EQ(dialog.titles, (std::vector<Text>{c.title, c.title}));
@@ -89,21 +92,22 @@ TEST(FileCommands, CancelEndsTheCommandWithNothingChanged) {
         Editor e;
         StartUp(e);
         e.folder.write("other.txt", Lines(std::vector<std::string>(12, Repeat("041 : ", 15))));
-        e.s().Map_File = e.folder.text("previous.txt");
+        e.s().Map_File = TextPath(e.folder, "previous.txt");
         const LevelMap map = e.s().Level_Map;
         const auto pixels = e.form.Img_Out.pixels();
         const auto files = e.folder.names();
 
         ScriptedDialog& dialog = e.*c.dialog;
-        dialog.answers = {std::nullopt, e.folder.text("other.txt")};
+        dialog.answers = {std::nullopt, TextPath(e.folder, "other.txt")};
         (e.form.*c.click)();
 
         EXPECT_EQ(dialog.shown, 1);
-        EXPECT_EQ(e.s().Map_File, e.folder.text("previous.txt"));
+        EXPECT_EQ(e.s().Map_File, TextPath(e.folder, "previous.txt"));
         EXPECT_EQ(Describe(e.s().Level_Map), Describe(map));
         EXPECT_TRUE(e.form.Img_Out.pixels() == pixels);
         EXPECT_EQ(e.folder.names(), files);
-        EXPECT_EQ(e.folder.read("other.txt"), Lines(std::vector<std::string>(12, Repeat("041 : ", 15))));
+        EXPECT_EQ(e.folder.read("other.txt"),
+                  Lines(std::vector<std::string>(12, Repeat("041 : ", 15))));
     }
 }
 
@@ -125,11 +129,11 @@ TEST(LoadMap, ShowsTheLoadedMapInEveryCell) {
         lines.push_back(line);
     }
     e.folder.write("level.txt", Lines(lines));
-    e.openList.answers = {e.folder.text("level.txt")};
+    e.openList.answers = {TextPath(e.folder, "level.txt")};
     e.form.Butt_Load_MapClick();
 
     EXPECT_EQ(e.openList.shown, 1);
-    EXPECT_EQ(e.s().Map_File, e.folder.text("level.txt"));
+    EXPECT_EQ(e.s().Map_File, TextPath(e.folder, "level.txt"));
     EXPECT_EQ(Describe(e.s().Level_Map), Describe(expected));
     for (int y = 0; y < 12; ++y) {
         for (int x = 0; x < 15; ++x) {
@@ -160,10 +164,10 @@ TEST(LoadMap, AFailedLoadLeavesEveryCellAndPixelAsBefore) {
         const LevelMap map = e.s().Level_Map;
         const auto pixels = e.form.Img_Out.pixels();
 
-        e.openList.answers = {e.folder.text("level.txt")};
+        e.openList.answers = {TextPath(e.folder, "level.txt")};
         EXPECT_EQ(FailureOf([&] { e.form.Butt_Load_MapClick(); }), c.message);
         EXPECT_EQ(e.openList.shown, 1);
-        EXPECT_EQ(e.s().Map_File, e.folder.text("level.txt"));
+        EXPECT_EQ(e.s().Map_File, TextPath(e.folder, "level.txt"));
         EXPECT_EQ(Describe(e.s().Level_Map), Describe(map));
         EXPECT_TRUE(e.form.Img_Out.pixels() == pixels);
     }
@@ -172,7 +176,8 @@ TEST(LoadMap, AFailedLoadLeavesEveryCellAndPixelAsBefore) {
 // Start-up stops at the missing font: no base level, cells as blanked.
 void StartUpWithoutFont(Editor& e, const std::string& first) {
     e.writeConfig("absent-font.txt", "65", "66", first);
-    ASSERT_EQ(FailureOf([&] { e.form.FormCreate(); }), u"Impossible de trouver le fichier spécifié");
+    ASSERT_EQ(FailureOf([&] { e.form.FormCreate(); }),
+              u"Impossible de trouver le fichier spécifié");
     ASSERT_FALSE(e.s().Init_Done);
 }
 
@@ -180,16 +185,16 @@ TEST(LoadMap, DoesNothingBeforeStartUpCompleted) {
     Editor e;
     StartUpWithoutFont(e, "41");
     e.folder.write("level.txt", Lines(test::Framed(kEdge, kMiddle)));
-    e.s().Map_File = e.folder.text("previous.txt");
+    e.s().Map_File = TextPath(e.folder, "previous.txt");
     const LevelMap map = e.s().Level_Map;
     const auto pixels = e.form.Img_Out.pixels();
 
-    e.openList.answers = {e.folder.text("level.txt")};
+    e.openList.answers = {TextPath(e.folder, "level.txt")};
     e.form.Butt_Load_MapClick();
 
     EXPECT_EQ(e.openList.shown, 0);
     EXPECT_EQ(e.openList.Title, u"");
-    EXPECT_EQ(e.s().Map_File, e.folder.text("previous.txt"));
+    EXPECT_EQ(e.s().Map_File, TextPath(e.folder, "previous.txt"));
     EXPECT_EQ(Describe(e.s().Level_Map), Describe(map));
     EXPECT_TRUE(e.form.Img_Out.pixels() == pixels);
 }
@@ -201,19 +206,20 @@ TEST(LoadMap, DoesNothingBeforeStartUpCompleted) {
 TEST(SaveMap, WritesWhatTheCellsHoldBeforeStartUpCompleted) {
     Editor e;
     StartUpWithoutFont(e, "11");
-    e.saveMap.answers = {e.folder.text("level.txt")};
+    e.saveMap.answers = {TextPath(e.folder, "level.txt")};
     e.form.Butt_Save_MapClick();
 
     EXPECT_EQ(e.saveMap.shown, 1);
-    EXPECT_EQ(e.s().Map_File, e.folder.text("level.txt"));
-    EXPECT_EQ(e.folder.read("level.txt"), Lines(std::vector<std::string>(12, Repeat("142 : ", 15))));
+    EXPECT_EQ(e.s().Map_File, TextPath(e.folder, "level.txt"));
+    EXPECT_EQ(e.folder.read("level.txt"),
+              Lines(std::vector<std::string>(12, Repeat("142 : ", 15))));
 }
 
 TEST(SaveMap, ReplacesAnExistingFileWithoutAQuestion) {
     Editor e;
     StartUp(e);
     e.folder.write("level.txt", std::string(4000, 'o'));
-    e.saveMap.answers = {e.folder.text("level.txt")};
+    e.saveMap.answers = {TextPath(e.folder, "level.txt")};
     e.form.Butt_Save_MapClick();
 
     EXPECT_EQ(e.saveMap.shown, 1);
@@ -223,11 +229,11 @@ TEST(SaveMap, ReplacesAnExistingFileWithoutAQuestion) {
 TEST(SaveMap, AnEmptyNameIsAskedForAgain) {
     Editor e;
     StartUp(e);
-    e.saveMap.answers = {Text(), e.folder.text("level.txt")};
+    e.saveMap.answers = {Text(), TextPath(e.folder, "level.txt")};
     e.form.Butt_Save_MapClick();
 
     EXPECT_EQ(e.saveMap.shown, 2);
-    EXPECT_EQ(e.s().Map_File, e.folder.text("level.txt"));
+    EXPECT_EQ(e.s().Map_File, TextPath(e.folder, "level.txt"));
     EXPECT_EQ(e.folder.read("level.txt"), Lines(test::Framed(kEdge, kMiddle)));
 }
 
@@ -246,10 +252,10 @@ TEST(SaveMap, TheNameIsKeptWhenTheWriteFails) {
     Editor e;
     StartUp(e);
     const auto files = e.folder.names();
-    e.saveMap.answers = {e.folder.text("absent/level.txt")};
+    e.saveMap.answers = {TextPath(e.folder, "absent/level.txt")};
     EXPECT_EQ(FailureOf([&] { e.form.Butt_Save_MapClick(); }),
-              u"Nom de fichier incorrect - " + e.folder.text("absent/level.txt"));
-    EXPECT_EQ(e.s().Map_File, e.folder.text("absent/level.txt"));
+              u"Nom de fichier incorrect - " + TextPath(e.folder, "absent/level.txt"));
+    EXPECT_EQ(e.s().Map_File, TextPath(e.folder, "absent/level.txt"));
     EXPECT_EQ(e.folder.names(), files);
 }
 
@@ -258,7 +264,7 @@ TEST(SaveMap, BadFirstSpriteNumberWritesNothing) {
     StartUp(e);
     const auto files = e.folder.names();
     e.form.Edit_First_Sprite_Number.setText(u"4 1");
-    e.saveMap.answers = {e.folder.text("level.txt")};
+    e.saveMap.answers = {TextPath(e.folder, "level.txt")};
     EXPECT_EQ(FailureOf([&] { e.form.Butt_Save_MapClick(); }), NotAnInteger(u"4 1"));
     EXPECT_EQ(e.folder.names(), files);
 }
@@ -280,7 +286,7 @@ TEST(FileCommands, ASavedLevelComesBackAfterEditing) {
     ASSERT_EQ(CellArt(e, 4, 2), SpriteArt(3));
     const auto pixels = e.form.Img_Out.pixels();
 
-    e.saveMap.answers = {e.folder.text("level.txt")};
+    e.saveMap.answers = {TextPath(e.folder, "level.txt")};
     e.form.Butt_Save_MapClick();
     std::vector<std::string> lines = test::Framed(kEdge, kMiddle);
     lines[2] = "105 : 106 : 106 : 106 : 043 : " + Repeat("106 : ", 9) + "105 : ";
@@ -288,7 +294,7 @@ TEST(FileCommands, ASavedLevelComesBackAfterEditing) {
 
     e.form.Button1Click();
     ASSERT_EQ(CellArt(e, 4, 2), SpriteArt(66));
-    e.openList.answers = {e.folder.text("level.txt")};
+    e.openList.answers = {TextPath(e.folder, "level.txt")};
     e.form.Butt_Load_MapClick();
     EXPECT_EQ(Describe(e.s().Level_Map), Describe(painted));
     EXPECT_TRUE(e.form.Img_Out.pixels() == pixels);

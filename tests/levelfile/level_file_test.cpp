@@ -25,7 +25,9 @@ const std::string kEdge =
 const std::string kMiddle =
     "105 : 106 : 106 : 106 : 106 : 106 : 106 : 106 : 106 : 106 : 106 : 106 : 106 : 106 : 105 : ";
 
-std::string WalledSandFile(const std::string& end = "\r\n") { return Lines(Framed(kEdge, kMiddle), end); }
+std::string WalledSandFile(const std::string& end = "\r\n") {
+    return Lines(Framed(kEdge, kMiddle), end);
+}
 
 // ---- Writing
 
@@ -33,7 +35,7 @@ TEST(LevelFileWriting, WritesTheWalledSandLevelByteForByte) {
     Editor e;
     test::SizeMap(e);
     e.s().Level_Map = WalledSand(65, 66);
-    e.s().Map_File = e.folder.text("level.txt");
+    e.s().Map_File = TextPath(e.folder, "level.txt");
     e.form.Save_Level();
 
     ASSERT_EQ(kEdge.size(), 90u);
@@ -48,15 +50,17 @@ TEST(LevelFileWriting, WritesTheWalledSandLevelByteForByte) {
 TEST(LevelFileWriting, RowsGoTopDownAndColumnsLeftToRight) {
     Editor e;
     test::SizeMap(e);
-    e.s().Level_Map = Filled(60); // file number 100
-    e.s().Level_Map.at(1, 2) = -39;  // 1
-    e.s().Level_Map.at(2, 1) = -30;  // 10
+    e.s().Level_Map = Filled(60);     // file number 100
+    e.s().Level_Map.at(1, 2) = -39;   // 1
+    e.s().Level_Map.at(2, 1) = -30;   // 10
     e.s().Level_Map.at(12, 15) = 960; // 1000
-    e.s().Map_File = e.folder.text("level.txt");
+    e.s().Map_File = TextPath(e.folder, "level.txt");
     e.form.Save_Level();
 
-    std::vector<std::string> lines{"100 : 001 : " + Repeat("100 : ", 13), "010 : " + Repeat("100 : ", 14)};
-    for (int row = 3; row <= 11; ++row) lines.push_back(Repeat("100 : ", 15));
+    std::vector<std::string> lines{"100 : 001 : " + Repeat("100 : ", 13),
+                                   "010 : " + Repeat("100 : ", 14)};
+    for (int row = 3; row <= 11; ++row)
+        lines.push_back(Repeat("100 : ", 15));
     lines.push_back(Repeat("100 : ", 14) + "1000 : ");
     EXPECT_EQ(e.folder.read("level.txt"), Lines(lines));
 }
@@ -94,9 +98,10 @@ TEST(LevelFileWriting, EveryWrittenNumberReadsBackToItsCell) {
         Editor e;
         test::SizeMap(e);
         e.s().Level_Map = Filled(c.sprite);
-        e.s().Map_File = e.folder.text("level.txt");
+        e.s().Map_File = TextPath(e.folder, "level.txt");
         e.form.Save_Level();
-        EXPECT_EQ(e.folder.read("level.txt"), Repeat(Repeat(std::string(c.text) + " : ", 15) + "\r\n", 12));
+        EXPECT_EQ(e.folder.read("level.txt"),
+                  Repeat(Repeat(std::string(c.text) + " : ", 15) + "\r\n", 12));
 
         e.s().Level_Map = Numbered();
         e.form.Open_Map_Level();
@@ -105,8 +110,9 @@ TEST(LevelFileWriting, EveryWrittenNumberReadsBackToItsCell) {
 }
 
 TEST(LevelFileWriting, AMapOfMixedNumbersReadsBackCellForCell) {
-    const std::int32_t values[] = {-40, -39, -31, -30, 59, 60, 959, 960, 123416, -41, -47, -140,
-                                   2147483647, -2147483647 - 1, 1, 65, 66};
+    const std::int32_t values[] = {-40, -39,    -31, -30, 59,   60,         959,
+                                   960, 123416, -41, -47, -140, 2147483647, -2147483647 - 1,
+                                   1,   65,     66};
     Editor e;
     test::SizeMap(e);
     int next = 0;
@@ -114,7 +120,7 @@ TEST(LevelFileWriting, AMapOfMixedNumbersReadsBackCellForCell) {
         for (int column = 1; column <= 15; ++column)
             e.s().Level_Map.at(row, column) = values[next++ % std::size(values)];
     const LevelMap saved = e.s().Level_Map;
-    e.s().Map_File = e.folder.text("level.txt");
+    e.s().Map_File = TextPath(e.folder, "level.txt");
     e.form.Save_Level();
 
     e.s().Level_Map = Numbered();
@@ -139,9 +145,10 @@ TEST(LevelFileWriting, NumbersCellsWithTheFirstSpriteNumberOfTheHiddenField) {
         test::SizeMap(e);
         e.s().Level_Map = Filled(c.sprite);
         e.form.Edit_First_Sprite_Number.setText(c.first);
-        e.s().Map_File = e.folder.text("level.txt");
+        e.s().Map_File = TextPath(e.folder, "level.txt");
         e.form.Save_Level();
-        EXPECT_EQ(e.folder.read("level.txt"), Repeat(Repeat(std::string(c.text) + " : ", 15) + "\r\n", 12));
+        EXPECT_EQ(e.folder.read("level.txt"),
+                  Repeat(Repeat(std::string(c.text) + " : ", 15) + "\r\n", 12));
     }
 }
 
@@ -151,7 +158,7 @@ TEST(LevelFileWriting, ReplacesAnExistingFileWholeAndKeepsItsPermissions) {
     e.folder.write("level.txt", std::string(5000, 'o')); // longer than the new level
     ASSERT_EQ(::chmod(e.folder.file("level.txt").c_str(), 0640), 0);
     e.s().Level_Map = WalledSand(65, 66);
-    e.s().Map_File = e.folder.text("level.txt");
+    e.s().Map_File = TextPath(e.folder, "level.txt");
     e.form.Save_Level();
 
     EXPECT_EQ(e.folder.read("level.txt"), WalledSandFile());
@@ -162,9 +169,7 @@ TEST(LevelFileWriting, ReplacesAnExistingFileWholeAndKeepsItsPermissions) {
 }
 
 TEST(LevelFileWriting, BadFirstSpriteNumberFailsBeforeTheFileIsTouched) {
-    const struct {
-        Text first;
-    } cases[] = {{u"abc"}, {u""}, {u"41 "}};
+    const struct { Text first; } cases[] = {{u"abc"}, {u""}, {u"41 "}};
     for (const auto& c : cases) {
         SCOPED_TRACE(ToUtf8(c.first));
         Editor e;
@@ -173,9 +178,9 @@ TEST(LevelFileWriting, BadFirstSpriteNumberFailsBeforeTheFileIsTouched) {
         e.folder.write("old.txt", "old level\r\n");
         e.form.Edit_First_Sprite_Number.setText(c.first);
 
-        e.s().Map_File = e.folder.text("new.txt");
+        e.s().Map_File = TextPath(e.folder, "new.txt");
         EXPECT_EQ(FailureOf([&] { e.form.Save_Level(); }), NotAnInteger(c.first));
-        e.s().Map_File = e.folder.text("old.txt");
+        e.s().Map_File = TextPath(e.folder, "old.txt");
         EXPECT_EQ(FailureOf([&] { e.form.Save_Level(); }), NotAnInteger(c.first));
 
         EXPECT_EQ(e.folder.names(), std::vector<std::string>{"old.txt"});
@@ -193,12 +198,13 @@ TEST(LevelFileWriting, AFailedWriteLeavesTheOldFileByteForByte) {
         test::SizeMap(e);
         e.s().Level_Map = WalledSand(65, 66);
         e.folder.write("level.txt", old);
-        e.s().Map_File = e.folder.text("level.txt");
+        e.s().Map_File = TextPath(e.folder, "level.txt");
         const std::string message =
             test::FailureInChild([&] { test::LimitFileSize(limit); }, [&] { e.form.Save_Level(); });
         EXPECT_EQ(message, "Erreur E/S 27");
         EXPECT_EQ(e.folder.read("level.txt"), old);
-        EXPECT_EQ(e.folder.names(), std::vector<std::string>{"level.txt"}); // no new file left beside it
+        EXPECT_EQ(e.folder.names(),
+                  std::vector<std::string>{"level.txt"}); // no new file left beside it
     }
 }
 
@@ -206,7 +212,7 @@ TEST(LevelFileWriting, AFailedWriteOfANewFileLeavesNothing) {
     Editor e;
     test::SizeMap(e);
     e.s().Level_Map = WalledSand(65, 66);
-    e.s().Map_File = e.folder.text("level.txt");
+    e.s().Map_File = TextPath(e.folder, "level.txt");
     EXPECT_EQ(test::FailureInChild([] { test::LimitFileSize(1000); }, [&] { e.form.Save_Level(); }),
               "Erreur E/S 27");
     EXPECT_TRUE(e.folder.names().empty());
@@ -216,8 +222,9 @@ TEST(LevelFileWriting, MissingFolderIsAnInvalidName) {
     Editor e;
     test::SizeMap(e);
     e.s().Level_Map = WalledSand(65, 66);
-    e.s().Map_File = e.folder.text("absent/level.txt");
-    EXPECT_EQ(FailureOf([&] { e.form.Save_Level(); }), u"Nom de fichier incorrect - " + e.folder.text("absent/level.txt"));
+    e.s().Map_File = TextPath(e.folder, "absent/level.txt");
+    EXPECT_EQ(FailureOf([&] { e.form.Save_Level(); }),
+              u"Nom de fichier incorrect - " + TextPath(e.folder, "absent/level.txt"));
     EXPECT_TRUE(e.folder.names().empty());
     EXPECT_EQ(e.s().Level_Map, WalledSand(65, 66));
 }
@@ -232,17 +239,16 @@ TEST(LevelFileReading, AcceptsWhatTheWriterWouldNotWrite) {
         {"the writer's own form", WalledSandFile()},
         {"LF line ends", WalledSandFile("\n")},
         {"no line end after the last line", Lines(Framed(kEdge, kMiddle)).substr(0, 12 * 92 - 2)},
-        {"extra spaces",
-         Lines(Framed(Row("   105  :", "105:", "  105    : "), Row("105:", "   106   :", " 105:")))},
+        {"extra spaces", Lines(Framed(Row("   105  :", "105:", "  105    : "),
+                                      Row("105:", "   106   :", " 105:")))},
         {"tabs around the numbers",
          Lines(Framed(Row("\t105\t:", " \t105 :", "105\t: "), Row(" 105:", "\t106:", "105 \t:")))},
-        {"leading zeros in every field",
-         Lines(Framed(Row("000105 : ", "0105 : ", "00000105 : "), Row("0105 :", "000106 : ", " 0105:")))},
+        {"leading zeros in every field", Lines(Framed(Row("000105 : ", "0105 : ", "00000105 : "),
+                                                      Row("0105 :", "000106 : ", " 0105:")))},
         {"a plus sign",
          Lines(Framed(Row("+105 : ", "105 : ", "+105 : "), Row("105 : ", "+106 : ", "105 : ")))},
         {"lines after the twelfth", WalledSandFile() + "junk\r\n" + Repeat("001 : ", 15) + "\r\n"},
-        {"fields after the fifteenth",
-         Lines(Framed(kEdge + "999 : abc : xyz", kMiddle + "junk"))},
+        {"fields after the fifteenth", Lines(Framed(kEdge + "999 : abc : xyz", kMiddle + "junk"))},
         {"nothing after the fifteenth colon",
          Lines(Framed(Row("105 :", "105 :", "105 :"), Row("105 :", "106 :", "105 :")))},
         {"a byte-order mark before the first line", "\xEF\xBB\xBF" + WalledSandFile()},
@@ -253,7 +259,7 @@ TEST(LevelFileReading, AcceptsWhatTheWriterWouldNotWrite) {
         test::SizeMap(e);
         e.s().Level_Map = Numbered();
         e.folder.write("level.txt", c.bytes);
-        e.s().Map_File = e.folder.text("level.txt");
+        e.s().Map_File = TextPath(e.folder, "level.txt");
         e.form.Open_Map_Level();
         EXPECT_EQ(Describe(e.s().Level_Map), Describe(WalledSand(65, 66)));
     }
@@ -266,15 +272,17 @@ TEST(LevelFileReading, ZerosAndBlanksAroundNumbersAreRead) {
     e.form.Edit_First_Sprite_Number.setText(u"1"); // cells hold the file numbers
     const std::string first = "05:005 : 0 :000 :7 :  9:00-3 :" + Repeat(" 0003 :", 8);
     std::vector<std::string> lines{first};
-    for (int row = 2; row <= 12; ++row) lines.push_back("08 :" + Repeat(" 8 :", 14));
+    for (int row = 2; row <= 12; ++row)
+        lines.push_back("08 :" + Repeat(" 8 :", 14));
     e.folder.write("level.txt", Lines(lines));
     e.s().Level_Map = Numbered();
-    e.s().Map_File = e.folder.text("level.txt");
+    e.s().Map_File = TextPath(e.folder, "level.txt");
     e.form.Open_Map_Level();
 
     LevelMap expected = Filled(8);
     const std::int32_t row1[] = {5, 5, 0, 0, 7, 9, -3, 3, 3, 3, 3, 3, 3, 3, 3};
-    for (int column = 1; column <= 15; ++column) expected.at(1, column) = row1[column - 1];
+    for (int column = 1; column <= 15; ++column)
+        expected.at(1, column) = row1[column - 1];
     EXPECT_EQ(Describe(e.s().Level_Map), Describe(expected));
 }
 
@@ -286,11 +294,8 @@ TEST(LevelFileReading, FieldsTooShortForZeroStrippingAreRefused) {
         std::string first; // the first field of the first line
         Text message;
     } cases[] = {
-        {"5", NotAnInteger(u"5")},
-        {"0", NotAnInteger(u"0")},
-        {"00", NotAnInteger(u"00")},
-        {"000", NotAnInteger(u"000")},
-        {" ", NotAnInteger(u" ")},
+        {"5", NotAnInteger(u"5")},     {"0", NotAnInteger(u"0")}, {"00", NotAnInteger(u"00")},
+        {"000", NotAnInteger(u"000")}, {" ", NotAnInteger(u" ")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
@@ -300,7 +305,7 @@ TEST(LevelFileReading, FieldsTooShortForZeroStrippingAreRefused) {
         lines[0] = c.first + ":" + lines[0].substr(lines[0].find(':') + 1);
         e.folder.write("level.txt", Lines(lines));
         e.s().Level_Map = Numbered();
-        e.s().Map_File = e.folder.text("level.txt");
+        e.s().Map_File = TextPath(e.folder, "level.txt");
         EXPECT_EQ(FailureOf([&] { e.form.Open_Map_Level(); }), c.message);
         EXPECT_EQ(Describe(e.s().Level_Map), Describe(Numbered()));
     }
@@ -324,7 +329,7 @@ TEST(LevelFileReading, AnotherFirstSpriteNumberShiftsEveryCell) {
         test::SizeMap(e);
         e.folder.write("level.txt", WalledSandFile());
         e.form.Edit_First_Sprite_Number.setText(c.first);
-        e.s().Map_File = e.folder.text("level.txt");
+        e.s().Map_File = TextPath(e.folder, "level.txt");
         e.form.Open_Map_Level();
         EXPECT_EQ(Describe(e.s().Level_Map), Describe(WalledSand(c.wall, c.sand)));
     }
@@ -340,17 +345,22 @@ TEST(LevelFileReading, AFieldThatDoesNotConvertLeavesTheMapAsItWas) {
         std::string row5; // the other lines are the walled sand level
         Text message;
     } rowCases[] = {
-        {"letters in column 3", "105 : 106 : abc : " + Repeat("106 : ", 11) + "105 : ", NotAnInteger(u"abc")},
+        {"letters in column 3",
+         "105 : 106 : abc : " + Repeat("106 : ", 11) + "105 : ", NotAnInteger(u"abc")},
         {"empty field", "105 : 106 :  : " + Repeat("106 : ", 11) + "105 : ", NotAnInteger(u"")},
         {"empty first field", "  : " + Repeat("106 : ", 13) + "105 : ", NotAnInteger(u"")},
         {"fourteen colons", "105 : " + Repeat("106 : ", 13) + "105", NotAnInteger(u"")},
         {"no colon at all", "105 106 106", NotAnInteger(u"")},
         {"empty line", "", NotAnInteger(u"")},
-        {"blank inside a number", "105 : 1 06 : " + Repeat("106 : ", 12) + "105 : ", NotAnInteger(u"1 06")},
-        {"beyond 32 bits", "105 : 2147483648 : " + Repeat("106 : ", 12) + "105 : ", NotAnInteger(u"2147483648")},
-        {"zeros before letters in the first field", "00abc : " + Repeat("106 : ", 13) + "105 : ", NotAnInteger(u"abc")},
+        {"blank inside a number",
+         "105 : 1 06 : " + Repeat("106 : ", 12) + "105 : ", NotAnInteger(u"1 06")},
+        {"beyond 32 bits",
+         "105 : 2147483648 : " + Repeat("106 : ", 12) + "105 : ", NotAnInteger(u"2147483648")},
+        {"zeros before letters in the first field",
+         "00abc : " + Repeat("106 : ", 13) + "105 : ", NotAnInteger(u"abc")},
         {"a sign alone", "- : " + Repeat("106 : ", 13) + "105 : ", NotAnInteger(u"-")},
-        {"a byte-order mark before the fifth line", "\xEF\xBB\xBF" + kMiddle, NotAnInteger(u"\uFEFF105")},
+        {"a byte-order mark before the fifth line", "\xEF\xBB\xBF" + kMiddle,
+         NotAnInteger(u"\uFEFF105")},
     };
     const struct {
         const char* name;
@@ -358,7 +368,8 @@ TEST(LevelFileReading, AFieldThatDoesNotConvertLeavesTheMapAsItWas) {
         Text message;
     } fileCases[] = {
         {"file of four lines", Lines(fourLines), NotAnInteger(u"")},
-        {"bad last cell", Lines(Framed(kEdge, kMiddle)).substr(0, 11 * 92) + Repeat("105 : ", 14) + "x : \r\n",
+        {"bad last cell",
+         Lines(Framed(kEdge, kMiddle)).substr(0, 11 * 92) + Repeat("105 : ", 14) + "x : \r\n",
          NotAnInteger(u"x")},
     };
 
@@ -367,7 +378,7 @@ TEST(LevelFileReading, AFieldThatDoesNotConvertLeavesTheMapAsItWas) {
         test::SizeMap(e);
         e.s().Level_Map = Numbered();
         e.folder.write("level.txt", bytes);
-        e.s().Map_File = e.folder.text("level.txt");
+        e.s().Map_File = TextPath(e.folder, "level.txt");
         EXPECT_EQ(FailureOf([&] { e.form.Open_Map_Level(); }), message);
         EXPECT_EQ(Describe(e.s().Level_Map), Describe(Numbered()));
     };
@@ -392,10 +403,11 @@ TEST(LevelFileReading, AFileThatCannotBeOpenedLeavesTheMapAsItWas) {
         Text path;
         Text message;
     } cases[] = {
-        {"missing file", e.folder.text("absent.txt"), u"Impossible de trouver le fichier spécifié"},
-        {"missing folder", e.folder.text("absent/level.txt"),
-         u"Nom de fichier incorrect - " + e.folder.text("absent/level.txt")},
-        {"a folder", e.folder.text("sub"), u"Accès au fichier refusé"},
+        {"missing file", TextPath(e.folder, "absent.txt"),
+         u"Impossible de trouver le fichier spécifié"},
+        {"missing folder", TextPath(e.folder, "absent/level.txt"),
+         u"Nom de fichier incorrect - " + TextPath(e.folder, "absent/level.txt")},
+        {"a folder", TextPath(e.folder, "sub"), u"Accès au fichier refusé"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -414,7 +426,9 @@ TEST(LevelFileReading, KeepsThePlaceOfTheFieldItIsOn) {
         std::string row5; // the other lines are the walled sand level
         LevelReadPlace place;
     } cases[] = {
-        {"letters in column 3", "105 : 106 : abc : " + Repeat("106 : ", 11) + "105 : ", {5, 3, u" abc ", false}},
+        {"letters in column 3",
+         "105 : 106 : abc : " + Repeat("106 : ", 11) + "105 : ",
+         {5, 3, u" abc ", false}},
         {"empty first field", ": " + Repeat("106 : ", 14), {5, 1, u"", false}},
         {"fourteen colons", "105 : " + Repeat("106 : ", 13) + "105", {5, 15, u"", true}},
         {"empty line", "", {5, 1, u"", true}},
@@ -426,7 +440,7 @@ TEST(LevelFileReading, KeepsThePlaceOfTheFieldItIsOn) {
         std::vector<std::string> lines = Framed(kEdge, kMiddle);
         lines[4] = c.row5;
         e.folder.write("level.txt", Lines(lines));
-        e.s().Map_File = e.folder.text("level.txt");
+        e.s().Map_File = TextPath(e.folder, "level.txt");
         EXPECT_NE(FailureOf([&] { e.form.Open_Map_Level(); }), u"(no failure)");
         EXPECT_EQ(e.form.Read_Place.row, c.place.row);
         EXPECT_EQ(e.form.Read_Place.column, c.place.column);
@@ -436,13 +450,14 @@ TEST(LevelFileReading, KeepsThePlaceOfTheFieldItIsOn) {
 
     Editor e;
     test::SizeMap(e);
-    e.s().Map_File = e.folder.text("absent.txt");
+    e.s().Map_File = TextPath(e.folder, "absent.txt");
     e.form.Read_Place = {7, 7, u"x", true};
-    EXPECT_EQ(FailureOf([&] { e.form.Open_Map_Level(); }), u"Impossible de trouver le fichier spécifié");
+    EXPECT_EQ(FailureOf([&] { e.form.Open_Map_Level(); }),
+              u"Impossible de trouver le fichier spécifié");
     EXPECT_EQ(e.form.Read_Place.row, 0); // before any line
 
     e.folder.write("level.txt", WalledSandFile());
-    e.s().Map_File = e.folder.text("level.txt");
+    e.s().Map_File = TextPath(e.folder, "level.txt");
     e.form.Open_Map_Level();
     EXPECT_EQ(e.form.Read_Place.row, 12);
     EXPECT_EQ(e.form.Read_Place.column, 15);
@@ -459,7 +474,7 @@ TEST(LevelFileReading, BadFirstSpriteNumberFailsBeforeTheFileIsOpened) {
     for (const char* name : {"level.txt", "absent.txt"}) {
         SCOPED_TRACE(name);
         e.s().Level_Map = Numbered();
-        e.s().Map_File = e.folder.text(name);
+        e.s().Map_File = TextPath(e.folder, name);
         EXPECT_EQ(FailureOf([&] { e.form.Open_Map_Level(); }), NotAnInteger(u"4l"));
         EXPECT_EQ(Describe(e.s().Level_Map), Describe(Numbered()));
     }

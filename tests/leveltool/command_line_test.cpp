@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <sys/stat.h>
 
 namespace trovik {
@@ -119,11 +121,15 @@ TEST(Check, ReportsEachFaultWithFileLineAndField) {
     w.files.write("six-lines.lvl", good.substr(0, 6 * 92));
     w.files.write("empty-field.lvl", ": " + good.substr(6));
     w.files.write("no-colon.lvl", "106 106 106\r\n" + good.substr(92));
+    // Over the 16 MiB a file may have, whatever its first twelve lines hold.
+    w.files.write("huge.lvl", good);
+    ASSERT_EQ(::truncate(w.files.file("huge.lvl").c_str(), 17 << 20), 0);
 
-    const Result result = Tool({"check", w.folder(), w.files.file("good.lvl"),
-                                w.files.file("bad-field.lvl"), w.files.file("short-line.lvl"),
-                                w.files.file("six-lines.lvl"), w.files.file("empty-field.lvl"),
-                                w.files.file("no-colon.lvl"), w.files.file("absent.lvl")});
+    const Result result =
+        Tool({"check", w.folder(), w.files.file("good.lvl"), w.files.file("bad-field.lvl"),
+              w.files.file("short-line.lvl"), w.files.file("six-lines.lvl"),
+              w.files.file("empty-field.lvl"), w.files.file("no-colon.lvl"),
+              w.files.file("absent.lvl"), w.files.file("huge.lvl")});
     EXPECT_EQ(result.status, 1);
     const std::string f = w.files.path() + "/";
     EXPECT_EQ(
@@ -143,7 +149,8 @@ TEST(Check, ReportsEachFaultWithFileLineAndField) {
             f + "no-colon.lvl:1:1: the line holds no \" : \"; a level line is 15 fields, each "
                 "followed by "
                 "\" : \": \"\": '''' n'est pas une valeur entière valide.",
-            f + "absent.lvl: cannot read the file: Impossible de trouver le fichier spécifié."}));
+            f + "absent.lvl: cannot read the file: Impossible de trouver le fichier spécifié.",
+            f + "huge.lvl: cannot read the file: Erreur E/S 27."}));
 
     const Result alone = Tool({"check", w.folder(), w.files.file("good.lvl")});
     EXPECT_EQ(alone.status, 0);

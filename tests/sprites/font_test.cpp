@@ -18,7 +18,7 @@ constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 // failure's message, or "" when the font was read.
 std::string ReadFont(test::Editor& editor, const std::string& bytes) {
     editor.folder.write("font.txt", bytes);
-    editor.s().Font_File = editor.folder.text("font.txt");
+    editor.s().Font_File = TextPath(editor.folder, "font.txt");
     try {
         editor.form.Open_Korvane_Font();
     } catch (const Failure& failure) {
@@ -68,23 +68,44 @@ TEST(SpriteFont, FindsTheHeaderAfterTheCommentLines) {
         std::vector<std::string> rows;
     } cases[] = {
         {"apostrophe at the start, in the middle and at the end",
-         "' a comment\nno digits 'here\n9,9,9,9'\n2,3,1,1\n# #\n ##\n", {2, 3, 1, 1}, 1,
+         "' a comment\nno digits 'here\n9,9,9,9'\n2,3,1,1\n# #\n ##\n",
+         {2, 3, 1, 1},
+         1,
          {"#.#", ".##"}},
         {"a header-like line with an apostrophe after the digits is a comment",
-         "2,3,1,1 'old header\n2,3,4,4\n## \n #'\n", {2, 3, 4, 4}, 4, {"##.", ".##"}},
+         "2,3,1,1 'old header\n2,3,4,4\n## \n #'\n",
+         {2, 3, 4, 4},
+         4,
+         {"##.", ".##"}},
         {"no comment line at all", "2,3,7,7\n #\n#  \n", {2, 3, 7, 7}, 7, {".##", "#.."}},
         {"blanks after the commas", "2, 3, 1, 1\n###\n   \n", {2, 3, 1, 1}, 1, {"###", "..."}},
-        {"a leading blank, a sign and hexadecimal fields", " 2,+3,$1,0x1\n #\n# \n", {2, 3, 1, 1},
-         1, {".##", "#.#"}},
+        {"a leading blank, a sign and hexadecimal fields",
+         " 2,+3,$1,0x1\n #\n# \n",
+         {2, 3, 1, 1},
+         1,
+         {".##", "#.#"}},
         {"CR LF line ends", "' c\r\n2,3,1,1\r\n# #\r\n # \r\n", {2, 3, 1, 1}, 1, {"#.#", ".#."}},
-        {"an apostrophe line after the header is a pixel row", "2,3,1,1\n'x'\n' \n", {2, 3, 1, 1}, 1,
+        {"an apostrophe line after the header is a pixel row",
+         "2,3,1,1\n'x'\n' \n",
+         {2, 3, 1, 1},
+         1,
          {"###", "#.#"}},
-        {"a blank line after the header is a pixel row", "2,3,1,1\n\n # \n", {2, 3, 1, 1}, 1,
+        {"a blank line after the header is a pixel row",
+         "2,3,1,1\n\n # \n",
+         {2, 3, 1, 1},
+         1,
          {"###", ".#."}},
-        {"a byte-order mark before the header", "\xEF\xBB\xBF" "2,3,1,1\n# #\n # \n",
-         {2, 3, 1, 1}, 1, {"#.#", ".#."}},
+        {"a byte-order mark before the header",
+         "\xEF\xBB\xBF"
+         "2,3,1,1\n# #\n # \n",
+         {2, 3, 1, 1},
+         1,
+         {"#.#", ".#."}},
         {"a byte-order mark as the first pixels of the first row",
-         "2,3,1,1\n\xEF\xBB\xBF #\n###\n", {2, 3, 1, 1}, 1, {"#.#", "###"}},
+         "2,3,1,1\n\xEF\xBB\xBF #\n###\n",
+         {2, 3, 1, 1},
+         1,
+         {"#.#", "###"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,26 +126,46 @@ TEST(SpriteFont, RefusesABadHeaderKeepingTheValuesConvertedBeforeIt) {
         std::string message;
         Header header;
     } cases[] = {
-        {"a blank before a comma", "2 ,3,1,1\n###\n###\n",
-         "''2 '' n'est pas une valeur entière valide", {91, 92, 93, 94}},
-        {"a blank after the last number", "2,3,1,1 \n###\n###\n",
-         "''1 '' n'est pas une valeur entière valide", {2, 3, 1, 94}},
-        {"three fields", "2,3,1\n###\n###\n", "'''' n'est pas une valeur entière valide",
-         {2, 3, 93, 94}},
-        {"a fourth comma", "2,3,1,1,\n###\n###\n", "''1,'' n'est pas une valeur entière valide",
-         {2, 3, 1, 94}},
-        {"a fifth field", "2,3,1,1,5\n###\n###\n", "''1,5'' n'est pas une valeur entière valide",
-         {2, 3, 1, 94}},
-        {"two commas in a row", "2,,1,1\n###\n###\n", "'''' n'est pas une valeur entière valide",
-         {2, 92, 93, 94}},
-        {"no comma", "2;3;1;1\n###\n###\n", "'''' n'est pas une valeur entière valide",
+        {"a blank before a comma",
+         "2 ,3,1,1\n###\n###\n",
+         "''2 '' n'est pas une valeur entière valide",
          {91, 92, 93, 94}},
-        {"a letter in field 3", "2,3,x,1\n###\n###\n", "''x'' n'est pas une valeur entière valide",
+        {"a blank after the last number",
+         "2,3,1,1 \n###\n###\n",
+         "''1 '' n'est pas une valeur entière valide",
+         {2, 3, 1, 94}},
+        {"three fields",
+         "2,3,1\n###\n###\n",
+         "'''' n'est pas une valeur entière valide",
          {2, 3, 93, 94}},
-        {"a blank line before the header", "\n2,3,1,1\n###\n###\n",
-         "'''' n'est pas une valeur entière valide", {91, 92, 93, 94}},
+        {"a fourth comma",
+         "2,3,1,1,\n###\n###\n",
+         "''1,'' n'est pas une valeur entière valide",
+         {2, 3, 1, 94}},
+        {"a fifth field",
+         "2,3,1,1,5\n###\n###\n",
+         "''1,5'' n'est pas une valeur entière valide",
+         {2, 3, 1, 94}},
+        {"two commas in a row",
+         "2,,1,1\n###\n###\n",
+         "'''' n'est pas une valeur entière valide",
+         {2, 92, 93, 94}},
+        {"no comma",
+         "2;3;1;1\n###\n###\n",
+         "'''' n'est pas une valeur entière valide",
+         {91, 92, 93, 94}},
+        {"a letter in field 3",
+         "2,3,x,1\n###\n###\n",
+         "''x'' n'est pas une valeur entière valide",
+         {2, 3, 93, 94}},
+        {"a blank line before the header",
+         "\n2,3,1,1\n###\n###\n",
+         "'''' n'est pas une valeur entière valide",
+         {91, 92, 93, 94}},
         {"an empty file", "", "'''' n'est pas une valeur entière valide", {91, 92, 93, 94}},
-        {"only comment lines", "' one\n2,3,1,1 '\n", "'''' n'est pas une valeur entière valide",
+        {"only comment lines",
+         "' one\n2,3,1,1 '\n",
+         "'''' n'est pas une valeur entière valide",
          {91, 92, 93, 94}},
     };
     for (const auto& c : cases) {
@@ -157,7 +198,7 @@ TEST(SpriteFont, BlanksTheSheetBlackWhateverTheOutcome) {
         editor.form.Img_Input.fillRect(editor.form.Img_Input.bounds(), kWhite);
         std::string message;
         if (c.file.empty()) {
-            editor.s().Font_File = editor.folder.text("missing.txt");
+            editor.s().Font_File = TextPath(editor.folder, "missing.txt");
             try {
                 editor.form.Open_Korvane_Font();
             } catch (const Failure& failure) {
@@ -199,13 +240,17 @@ TEST(SpriteFont, AFileEndingInsideTheRowsTurnsTheRestOn) {
         std::string file;
         std::vector<std::vector<std::string>> codes; // codes 1 to 4, 4 x 3 from the store
     } cases[] = {
-        {"ends after a line end", "2,3,1,3\n # \n   \n # \n",
+        {"ends after a line end",
+         "2,3,1,3\n # \n   \n # \n",
          {{".#..", "....", "...."}, {".#..", "###.", "...."}, {"###.", "###.", "...."}, blank}},
-        {"ends without a line end", "2,3,1,3\n # \n   \n # ",
+        {"ends without a line end",
+         "2,3,1,3\n # \n   \n # ",
          {{".#..", "....", "...."}, {".#..", "###.", "...."}, {"###.", "###.", "...."}, blank}},
-        {"ends at the start of a block", "2,3,1,3\n # \n   \n",
+        {"ends at the start of a block",
+         "2,3,1,3\n # \n   \n",
          {{".#..", "....", "...."}, {"###.", "###.", "...."}, {"###.", "###.", "...."}, blank}},
-        {"ends right after the header", "2,3,1,3\n",
+        {"ends right after the header",
+         "2,3,1,3\n",
          {{"###.", "###.", "...."}, {"###.", "###.", "...."}, {"###.", "###.", "...."}, blank}},
     };
     for (const auto& c : cases) {
@@ -301,11 +346,13 @@ TEST(SpriteFont, ReadsAnOversizedHeaderAsFarAsTheStoreReaches) {
         char colour; // '#' white, '.' black
     };
     std::string wide; // 60 rows of code 1, then one row of code 2
-    for (int line = 1; line <= 60; ++line) wide += " " + std::string(59, '#') + "  tail\n";
+    for (int line = 1; line <= 60; ++line)
+        wide += " " + std::string(59, '#') + "  tail\n";
     wide += std::string(60, ' ') + "\n";
     std::string tall; // codes 250 to 260, 61 x 61; code k has a blank at column k - 249
     for (int code = 250; code <= 260; ++code) {
-        for (int line = 1; line <= 60; ++line) tall += Row(61, code <= 255 ? code - 249 : 0);
+        for (int line = 1; line <= 60; ++line)
+            tall += Row(61, code <= 255 ? code - 249 : 0);
         tall += std::string(61, ' ') + "\n";
     }
 
@@ -319,17 +366,38 @@ TEST(SpriteFont, ReadsAnOversizedHeaderAsFarAsTheStoreReaches) {
         {"60 x 60 with two billion codes",
          "60,60,1,2000000000\n" + wide,
          {60, 60, 1, 2000000000},
-         {{1, 1, 1, 0}, {1, 2, 1, 1}, {1, 60, 60, 1}, {2, 1, 1, 0}, {2, 60, 1, 0}, {2, 1, 2, 1},
-          {3, 1, 1, 1}, {255, 60, 60, 1}},
+         {{1, 1, 1, 0},
+          {1, 2, 1, 1},
+          {1, 60, 60, 1},
+          {2, 1, 1, 0},
+          {2, 60, 1, 0},
+          {2, 1, 2, 1},
+          {3, 1, 1, 1},
+          {255, 60, 60, 1}},
          {{0, 0, '.'}, {1, 0, '#'}, {60, 0, '.'}, {60, 1, '#'}, {319, 223, '#'}}},
         {"two billion pixels high and wide",
          "2000000000,2000000000,1,255\n #\n#  \n\n",
          {2000000000, 2000000000, 1, 255},
-         {{1, 1, 1, 0}, {1, 2, 1, 1}, {1, 60, 1, 1}, {1, 1, 2, 1}, {1, 2, 2, 0}, {1, 3, 2, 0},
-          {1, 4, 2, 1}, {1, 1, 3, 1}, {1, 60, 60, 1}, {2, 1, 1, 1}, {255, 60, 60, 1}},
+         {{1, 1, 1, 0},
+          {1, 2, 1, 1},
+          {1, 60, 1, 1},
+          {1, 1, 2, 1},
+          {1, 2, 2, 0},
+          {1, 3, 2, 0},
+          {1, 4, 2, 1},
+          {1, 1, 3, 1},
+          {1, 60, 60, 1},
+          {2, 1, 1, 1},
+          {255, 60, 60, 1}},
          // Columns and lines past 60 are off; the second sprite starts below the sheet.
-         {{0, 0, '.'}, {1, 0, '#'}, {1, 1, '.'}, {59, 0, '#'}, {60, 0, '.'}, {0, 59, '#'},
-          {0, 60, '.'}, {319, 223, '.'}}},
+         {{0, 0, '.'},
+          {1, 0, '#'},
+          {1, 1, '.'},
+          {59, 0, '#'},
+          {60, 0, '.'},
+          {0, 59, '#'},
+          {0, 60, '.'},
+          {319, 223, '.'}}},
         {"every 32-bit code",
          "5,5,-2147483648,2147483647\n     \n     \n  #  \n",
          {5, 5, kMin, kMax},
@@ -347,8 +415,16 @@ TEST(SpriteFont, ReadsAnOversizedHeaderAsFarAsTheStoreReaches) {
         {"61 x 61 with codes up to 260",
          "61,61,250,260\n" + tall,
          {61, 61, 250, 260},
-         {{250, 1, 1, 0}, {250, 2, 1, 1}, {250, 60, 60, 1}, {251, 1, 1, 1}, {251, 2, 1, 0},
-          {251, 2, 60, 0}, {255, 5, 60, 1}, {255, 6, 60, 0}, {255, 60, 60, 1}, {249, 2, 1, 0},
+         {{250, 1, 1, 0},
+          {250, 2, 1, 1},
+          {250, 60, 60, 1},
+          {251, 1, 1, 1},
+          {251, 2, 1, 0},
+          {251, 2, 60, 0},
+          {255, 5, 60, 1},
+          {255, 6, 60, 0},
+          {255, 60, 60, 1},
+          {249, 2, 1, 0},
           {1, 1, 1, 0}},
          // The sheet shows store indices 1 to 11, which the font left empty.
          {{0, 0, '.'}, {61, 0, '.'}}},

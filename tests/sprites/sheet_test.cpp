@@ -20,7 +20,7 @@ using Points = std::vector<std::pair<int, int>>;
 struct Sheet : test::Editor {
     explicit Sheet(const std::string& font, std::int32_t firstSpriteNumber = 41) {
         folder.write("font.txt", font);
-        s().Font_File = folder.text("font.txt");
+        s().Font_File = TextPath(folder, "font.txt");
         s().First_Sprite_Number = firstSpriteNumber;
         form.Open_Korvane_Font();
         form.Draw_Input_Sprites();
@@ -42,14 +42,16 @@ Points WhitePixels(const Picture& picture, const Rect& area) {
     Points found;
     for (auto y = area.top; y < area.bottom; ++y)
         for (auto x = area.left; x < area.right; ++x)
-            if (picture.pixel(x, y) == kWhite) found.emplace_back(static_cast<int>(x), static_cast<int>(y));
+            if (picture.pixel(x, y) == kWhite)
+                found.emplace_back(static_cast<int>(x), static_cast<int>(y));
     return found;
 }
 
 // 32 rows: four bands of eight identical rows.
 std::vector<std::string> Bands(const std::vector<std::string>& bands) {
     std::vector<std::string> rows;
-    for (const std::string& band : bands) rows.insert(rows.end(), 8, band);
+    for (const std::string& band : bands)
+        rows.insert(rows.end(), 8, band);
     return rows;
 }
 
@@ -62,11 +64,10 @@ TEST(SpriteSheet, Lays32PixelSpritesOutTenToARow) {
     Sheet sheet(DotFont(25));
     // Sprite n stands in cell ((n - 1) mod 10, (n - 1) div 10), its dot n - 1
     // pixels right of and below the cell's corner.
-    const Points dots{{0, 0},     {33, 1},   {66, 2},   {99, 3},   {132, 4},
-                      {165, 5},   {198, 6},  {231, 7},  {264, 8},  {297, 9},
-                      {10, 42},   {43, 43},  {76, 44},  {109, 45}, {142, 46},
-                      {175, 47},  {208, 48}, {241, 49}, {274, 50}, {307, 51},
-                      {20, 84},   {53, 85},  {86, 86},  {119, 87}, {152, 88}};
+    const Points dots{{0, 0},    {33, 1},   {66, 2},   {99, 3},   {132, 4},  {165, 5},  {198, 6},
+                      {231, 7},  {264, 8},  {297, 9},  {10, 42},  {43, 43},  {76, 44},  {109, 45},
+                      {142, 46}, {175, 47}, {208, 48}, {241, 49}, {274, 50}, {307, 51}, {20, 84},
+                      {53, 85},  {86, 86},  {119, 87}, {152, 88}};
     EXPECT_EQ(WhitePixels(sheet.form.Img_Input, {0, 0, 320, 224}), dots);
     EXPECT_EQ(WhitePixels(sheet.form.Img_Mini, {0, 0, 32, 32}), (Points{{0, 0}}));
     ExpectPreviewEdgesWhite(sheet.form.Img_Mini);
@@ -76,16 +77,15 @@ TEST(SpriteSheet, Lays32PixelSpritesOutTenToARow) {
 
 TEST(SpriteSheet, StartsANewRowOnlyOnceXHasReached320) {
     // 24 x 4 sprites: odd ones all on, even ones only their first column.
-    Sheet sheet(test::FontFile(4, 24, 1, 16, [](int code, int column, int) {
-        return code % 2 == 1 || column == 1;
-    }));
+    Sheet sheet(test::FontFile(
+        4, 24, 1, 16, [](int code, int column, int) { return code % 2 == 1 || column == 1; }));
     const std::string on24(24, '#'), off23(23, '.');
     // Sprites 1 to 3, then 15 and 16 on the second row four pixels down.
     const std::string firstRow = on24 + "#" + off23 + "##";
     const std::string secondRow = on24 + "#" + off23 + "..";
     EXPECT_EQ(test::Art(sheet.form.Img_Input, {0, 0, 50, 9}),
-              (std::vector<std::string>{firstRow, firstRow, firstRow, firstRow, secondRow, secondRow,
-                                        secondRow, secondRow, std::string(50, '.')}));
+              (std::vector<std::string>{firstRow, firstRow, firstRow, firstRow, secondRow,
+                                        secondRow, secondRow, secondRow, std::string(50, '.')}));
     // The end of the first row: the tail of 12, all of 13 at x = 288, and
     // sprite 14 at x = 312, cut by the edge.
     const std::string end = std::string(8, '.') + on24 + "#.......";
@@ -227,10 +227,8 @@ TEST(SpriteSheet, AClickWithNoSpriteLoadedCopiesNothing) {
         std::pair<int, int> cell;
         std::string file;
     } cases[] = {
-        {0, 41, {-1, 0}, "40"},
-        {-5, 41, {-6, 0}, "35"},
-        {-25, 41, {-6, -2}, "15"},
-        {kMin, 41, {-9, -214748364}, "-2147483608"},
+        {0, 41, {-1, 0}, "40"},           {-5, 41, {-6, 0}, "35"},
+        {-25, 41, {-6, -2}, "15"},        {kMin, 41, {-9, -214748364}, "-2147483608"},
         {0, kMin, {-1, 0}, "2147483647"},
     };
     for (const auto& c : cases) {
@@ -253,7 +251,8 @@ TEST(SpriteSheet, AClickWithNoSpriteLoadedCopiesNothing) {
 TEST(SpriteSheet, AnEmptyCodeRangeDrawsNothingButStillSelectsSpriteOne) {
     Sheet sheet("32,32,5,4\n" + std::string(32, '#') + "\n");
     EXPECT_EQ(test::CellSummary(sheet.form.Img_Input), std::vector<std::string>(7, ".........."));
-    EXPECT_EQ(test::Art(sheet.form.Img_Mini, {0, 0, 32, 32}), std::vector<std::string>(32, std::string(32, '.')));
+    EXPECT_EQ(test::Art(sheet.form.Img_Mini, {0, 0, 32, 32}),
+              std::vector<std::string>(32, std::string(32, '.')));
     EXPECT_EQ(sheet.s().Act_Spr, 1);
     EXPECT_EQ(ToUtf8(sheet.form.Edit_ActSpr.text()), "41");
 }

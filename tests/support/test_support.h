@@ -1,13 +1,15 @@
 #pragma once
 
-// Shared fixtures for the toolkit-free tests: scratch folders, scripted file
-// dialogs, an editor in a program folder of its own, and pictures as text art.
+// Shared fixtures for the toolkit-free tests of the editor: scripted file
+// dialogs, an editor in a program folder of its own, pictures as text art,
+// and paths as the editor's text.
 
 #include "core/controls.h"
 #include "core/editor_state.h"
 #include "core/form.h"
 #include "core/picture.h"
 #include "core/text.h"
+#include "tests/support/posix_support.h"
 
 #include <deque>
 #include <functional>
@@ -17,28 +19,6 @@
 #include <vector>
 
 namespace trovik::test {
-
-// A fresh folder under the system's temporary folder, removed with everything
-// in it when the object goes.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& path() const { return path_; } // no trailing "/"
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    Text text(const std::string& name) const { return FromUtf8(file(name)); }
-
-    void write(const std::string& name, const std::string& bytes) const;
-    std::string read(const std::string& name) const;
-    bool exists(const std::string& name) const;
-    std::vector<std::string> names() const; // sorted, hidden files included
-
-private:
-    std::string path_;
-};
 
 // A file dialog that answers from a script: a name confirms it, nullopt cancels.
 class ScriptedDialog : public FileDialog {
@@ -50,6 +30,11 @@ public:
 
     bool Execute() override;
 };
+
+// A path in `folder` as the editor's text.
+inline Text TextPath(const TempFolder& folder, const std::string& name) {
+    return FromUtf8(folder.file(name));
+}
 
 // An editor whose program file lies in a scratch folder: the configuration and
 // the font it reads are the files written there.
@@ -68,27 +53,9 @@ struct Editor {
                      const std::string& sand = "66", const std::string& first = "41") const;
 };
 
-// Runs `body` in a child process, after `limit` (a resource limit that must
-// not touch the test process), and returns the message of the failure that
-// the body raised: "" when it raised none, a description when the child died.
+// As InChild, for the editor's failures: the message of the failure that the
+// body raised.
 std::string FailureInChild(const std::function<void()>& limit, const std::function<void()>& body);
-
-// Drops the calling process's rights to those of the ordinary user nobody
-// (65534) when it runs as the superuser, who may read and write anything.
-void AsOrdinaryUser();
-
-// Makes chosen system calls of the calling process (a child: this cannot be
-// undone) end it on the spot, as a kill at that moment would, or fail.
-struct SyscallRule {
-    long number;
-    int error = 0;         // 0: the process is killed (SIGSYS); else the call fails with it
-    unsigned flagsArg = 0; // for openat: only calls whose flags hold one of these bits
-};
-void ApplySyscallRules(const std::vector<SyscallRule>& rules);
-
-// Lowers the file-size limit of the calling process to `bytes`; writes past
-// it then fail with EFBIG instead of ending the process.
-void LimitFileSize(std::size_t bytes);
 
 // A font of `count` sprites of `height` x `width` from code `first`, each drawn
 // by `pixel(code, column, line)` (1-based), as the editor's font files are written.

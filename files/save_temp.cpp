@@ -1,4 +1,4 @@
-#include "core/save_temp.h"
+#include "files/save_temp.h"
 
 #include <cerrno>
 #include <chrono>
@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <thread>
 
-namespace trovik {
+namespace trovik::files {
 
 namespace {
 
@@ -189,4 +189,4 @@ void RemoveStaleTemps(int folder) noexcept {
     ::closedir(entries);
 }
 
-} // namespace trovik
+} // namespace trovik::files

@@ -1,4 +1,4 @@
-#include "core/save_target.h"
+#include "files/save_target.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace trovik {
+namespace trovik::files {
 
 namespace {
 
@@ -110,4 +110,4 @@ int FindSaveTarget(const std::string& path, SaveTarget& target) {
     return EISDIR; // only "/" and the like get here
 }
 
-} // namespace trovik
+} // namespace trovik::files

@@ -1,4 +1,4 @@
-#include "core/file_likeness.h"
+#include "files/file_likeness.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-namespace trovik {
+namespace trovik::files {
 
 namespace {
 
@@ -82,4 +82,4 @@ bool SameButForBytes(int old, int fresh) {
     return oldAttributes && freshAttributes && *oldAttributes == *freshAttributes;
 }
 
-} // namespace trovik
+} // namespace trovik::files

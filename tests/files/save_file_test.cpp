@@ -1,6 +1,5 @@
-#include "core/failure.h"
-#include "core/save_file.h"
-#include "tests/support/test_support.h"
+#include "files/save_file.h"
+#include "tests/support/posix_support.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +16,11 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-namespace trovik {
+namespace trovik::files {
 namespace {
 
 using test::AsOrdinaryUser;
-using test::FailureInChild;
+using test::InChild;
 using test::SyscallRule;
 using test::TempFolder;
 
@@ -31,7 +30,7 @@ const std::string kOld = "old level\r\n" + std::string(3000, 'o');
 const std::string kNew = "new level\r\n" + std::string(2000, 'n');
 
 void Save(const std::string& path, const std::string& bytes) {
-    SaveWholeFile(FromUtf8(path), bytes);
+    SaveWholeFile(path, bytes);
 }
 
 struct stat Status(const std::string& path) {
@@ -136,7 +135,7 @@ TEST(SaveFileKeepsTheFile, WhereARenameWouldChangeItTheFileIsWrittenInPlace) {
         const auto names = folder.names();
         const ino_t inode = Status(folder.file("level.txt")).st_ino;
 
-        EXPECT_EQ(FailureInChild(c.saver, [&] { Save(folder.file("level.txt"), kNew); }), "");
+        EXPECT_EQ(InChild(c.saver, [&] { Save(folder.file("level.txt"), kNew); }), "");
         EXPECT_EQ(folder.read("level.txt"), kNew);
         EXPECT_EQ(Status(folder.file("level.txt")).st_ino, inode);
         c.kept(folder);
@@ -155,24 +154,24 @@ TEST(SaveFileKeepsTheFile, AFailedSaveLeavesTheOldBytes) {
         std::string message;
     } cases[] = {
         {"in place, a write past the size limit", true, std::string(8000, 'n'),
-         [] { test::LimitFileSize(5000); }, "Erreur E/S 27"},
+         [] { test::LimitFileSize(5000); }, "EFBIG"},
         {"in place, a sync that fails after a shorter file was written", true, "short\r\n",
          [] {
              test::ApplySyscallRules({{SYS_fsync, EIO}});
          },
-         "Erreur E/S 5"},
+         "EIO"},
         {"in place, a full disk", true, std::string(8000, 'n'),
          [] {
              test::ApplySyscallRules({{SYS_fallocate, ENOSPC}});
          },
-         "Erreur E/S 28"},
+         "ENOSPC"},
         {"by rename, a write past the size limit", false, std::string(8000, 'n'),
-         [] { test::LimitFileSize(5000); }, "Erreur E/S 27"},
+         [] { test::LimitFileSize(5000); }, "EFBIG"},
         {"by rename, a sync that fails", false, kNew,
          [] {
              test::ApplySyscallRules({{SYS_fsync, EIO}});
          },
-         "Erreur E/S 5"},
+         "EIO"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,8 +182,7 @@ TEST(SaveFileKeepsTheFile, AFailedSaveLeavesTheOldBytes) {
         }
         const auto names = folder.names();
 
-        EXPECT_EQ(FailureInChild(c.fault, [&] { Save(folder.file("level.txt"), c.bytes); }),
-                  c.message);
+        EXPECT_EQ(InChild(c.fault, [&] { Save(folder.file("level.txt"), c.bytes); }), c.message);
         EXPECT_EQ(folder.read("level.txt"), kOld);
         if (c.inPlace) {
             EXPECT_EQ(folder.read("copy.txt"), kOld);
@@ -267,9 +265,9 @@ TEST(SaveFileLinks, APlantedLinkInASharedFolderIsNotFollowed) {
         }
         const auto names = folder.names();
 
-        const std::string message = FailureInChild(
+        const std::string message = InChild(
             c.asNobody ? AsOrdinaryUser : [] {}, [&] { Save(folder.file(c.path), kNew); });
-        EXPECT_EQ(message, c.followed ? "" : "Accès au fichier refusé");
+        EXPECT_EQ(message, c.followed ? "" : "EACCES");
         EXPECT_EQ(folder.read("target.txt"), c.followed ? kNew : kOld);
         EXPECT_EQ(folder.names(), names);
         for (const auto& [name, owner] : c.links)
@@ -350,7 +348,7 @@ TEST(SaveFileLeavesNothingBehind, AKillAtAnyStepAndTheNextSave) {
         }
         const auto names = folder.names();
 
-        EXPECT_EQ(FailureInChild(
+        EXPECT_EQ(InChild(
                       [&] {
                           std::vector<SyscallRule> rules = {{c.killedAt}};
                           if (c.named) rules.push_back(namedTemps);
@@ -380,13 +378,13 @@ TEST(SaveFileLeavesNothingBehind, AnotherSaveInProgressKeepsItsFile) {
         SCOPED_TRACE(named ? "named temporary files" : "unnamed temporary files");
         TempFolder folder;
         folder.write("level.txt", kOld);
-        const std::string message = FailureInChild(
+        const std::string message = InChild(
             [&] {
                 if (named) test::ApplySyscallRules({{SYS_openat, EOPNOTSUPP, kTmpFile}});
             },
             [&] {
                 SaveFile first;
-                first.open(folder.file("level.txt"), folder.text("level.txt"));
+                first.open(folder.file("level.txt"));
                 first.write(kNew);
                 folder.write(".trovik-save-0123456789", "left by a killed save");
                 const auto during = folder.names();
@@ -415,15 +413,15 @@ TEST(SaveFileDurability, AFolderThatCannotBeSynced) {
         ::chmod(folder.path().c_str(), 0755);
         ASSERT_EQ(::mkdir(folder.file("drop").c_str(), 0333), 0); // write and search, no read
         ASSERT_EQ(::chown(folder.file("drop").c_str(), kNobody, kNobody), 0);
-        const std::string message = FailureInChild(
+        const std::string message = InChild(
             [&] {
                 AsOrdinaryUser();
                 if (syncFails) test::ApplySyscallRules({{SYS_syncfs, EIO}});
             },
             [&] { Save(folder.file("drop/level.txt"), kNew); });
-        EXPECT_EQ(message, syncFails ? "Erreur E/S 5" : "");
+        EXPECT_EQ(message, syncFails ? "EIO" : "");
     }
 }
 
 } // namespace
-} // namespace trovik
+} // namespace trovik::files

@@ -6,7 +6,7 @@
 
 #include <utility>
 
-namespace trovik {
+namespace trovik::files {
 
 class UniqueFd {
 public:
@@ -23,6 +23,8 @@ public:
 
     int get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }
+    // Gives the descriptor up without closing it.
+    int release() { return std::exchange(fd_, -1); }
     void reset(int fd = -1) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = fd;
@@ -32,4 +34,4 @@ private:
     int fd_ = -1;
 };
 
-} // namespace trovik
+} // namespace trovik::files

@@ -7,7 +7,7 @@
 
 #include <sys/stat.h>
 
-namespace trovik {
+namespace trovik::files {
 
 // Gives `fresh` the owner, group and permissions of the file described by
 // `old`, as far as the system lets the saver.
@@ -17,4 +17,4 @@ void TakeOwnerAndMode(int fresh, const struct stat& old) noexcept;
 // conservatively: anything that cannot be read or compared counts as a difference.
 bool SameButForBytes(int old, int fresh);
 
-} // namespace trovik
+} // namespace trovik::files

@@ -15,11 +15,11 @@
 // only those, at each save into the folder: another editor's save in progress
 // keeps its file.
 
-#include "core/unique_fd.h"
+#include "files/unique_fd.h"
 
 #include <string>
 
-namespace trovik {
+namespace trovik::files {
 
 class SaveTemp {
 public:
@@ -56,4 +56,4 @@ void RemoveStaleTemps(int folder) noexcept;
 // Whether `name` is a temporary file's name.
 bool IsTempName(const std::string& name);
 
-} // namespace trovik
+} // namespace trovik::files

@@ -1,14 +1,13 @@
-#include "core/save_file.h"
+#include "files/save_file.h"
 
-#include "core/failure.h"
-#include "core/file_likeness.h"
+#include "files/file_likeness.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace trovik {
+namespace trovik::files {
 
 namespace {
 
@@ -83,13 +82,12 @@ void SaveFile::abandon() noexcept {
 }
 
 void SaveFile::fail(int error) const {
-    throw FileFailure(error, shownPath_);
+    throw std::system_error(error, std::generic_category());
 }
 
-void SaveFile::open(const std::string& nativePath, const Text& shownPath) {
+void SaveFile::open(const std::string& path) {
     abandon();
-    shownPath_ = shownPath;
-    if (const int error = FindSaveTarget(nativePath, target_); error != 0) fail(error);
+    if (const int error = FindSaveTarget(path, target_); error != 0) fail(error);
     const int folder = target_.folder.get();
     // Only a plain file is saved over: a device or a pipe would become a file.
     if (target_.exists && !S_ISREG(target_.info.st_mode)) fail(EACCES);
@@ -193,11 +191,11 @@ void SaveFile::commitInPlace() {
     }
 }
 
-void SaveWholeFile(const Text& path, std::string_view bytes) {
+void SaveWholeFile(const std::string& path, std::string_view bytes) {
     SaveFile file;
-    file.open(ToUtf8(path), path);
+    file.open(path);
     file.write(bytes);
     file.commit();
 }
 
-} // namespace trovik
+} // namespace trovik::files

@@ -6,12 +6,12 @@
 // machine's settings: in a sticky, world-writable folder (such as /tmp) a
 // link is followed only when it belongs to the saver or to the folder's owner.
 
-#include "core/unique_fd.h"
+#include "files/unique_fd.h"
 
 #include <string>
 #include <sys/stat.h>
 
-namespace trovik {
+namespace trovik::files {
 
 struct SaveTarget {
     UniqueFd folder;  // the folder that holds the file, opened for lookups only
@@ -29,4 +29,4 @@ struct SaveTarget {
 //  - ENOENT for an empty path.
 int FindSaveTarget(const std::string& path, SaveTarget& target);
 
-} // namespace trovik
+} // namespace trovik::files

@@ -5,7 +5,7 @@
 // that fails, or one that is dropped before commit(), leaves the old content.
 //
 // The file itself is kept, not only its name. A file of the saver's own that
-// a rename would leave the same in all but its bytes (core/file_likeness.h)
+// a rename would leave the same in all but its bytes (files/file_likeness.h)
 // is replaced by a new file renamed over it, so that it holds either the old
 // or the new bytes whatever happens. Any other file (another user's, one with
 // a second name, extended attributes or access lists, one in a folder the
@@ -13,21 +13,21 @@
 // put back.
 //
 // Symbolic links are followed by the program itself, with the system's rule
-// for shared folders (core/save_target.h). Temporary files never outlive a
-// save for long (core/save_temp.h).
+// for shared folders (files/save_target.h). Temporary files never outlive a
+// save for long (files/save_temp.h).
 //
-// The level writer uses it through TextFile; any other whole-file output
-// (pictures, exported maps) uses it directly.
+// Failures are std::system_error with the system's error number; the
+// programs put them in their own words.
 
-#include "core/save_target.h"
-#include "core/save_temp.h"
-#include "core/text.h"
-#include "core/unique_fd.h"
+#include "files/save_target.h"
+#include "files/save_temp.h"
+#include "files/unique_fd.h"
 
 #include <string>
 #include <string_view>
+#include <system_error>
 
-namespace trovik {
+namespace trovik::files {
 
 class SaveFile {
 public:
@@ -36,11 +36,9 @@ public:
     SaveFile& operator=(const SaveFile&) = delete;
     ~SaveFile(); // an uncommitted save changes nothing
 
-    // Prepares to replace the file at `nativePath` (its UTF-8 bytes), or to
-    // make it. `shownPath` is the path as the user gave it, for the messages.
-    // Fails, with the editor's file messages, where the file could not be
-    // opened for writing.
-    void open(const std::string& nativePath, const Text& shownPath);
+    // Prepares to replace the file at `path`, or to make it. Fails where the
+    // file could not be opened for writing.
+    void open(const std::string& path);
     void write(std::string_view bytes);
     // Makes everything written the file's content, durably.
     void commit();
@@ -57,7 +55,6 @@ private:
     void flush();
     [[noreturn]] void fail(int error) const;
 
-    Text shownPath_;
     Mode mode_ = Mode::Closed;
     SaveTarget target_;
     UniqueFd file_; // the file being replaced, open for writing
@@ -67,6 +64,6 @@ private:
 
 // Writes `bytes` as the whole content of the file at `path`, with the care of
 // SaveFile: all of them, or nothing changes.
-void SaveWholeFile(const Text& path, std::string_view bytes);
+void SaveWholeFile(const std::string& path, std::string_view bytes);
 
-} // namespace trovik
+} // namespace trovik::files

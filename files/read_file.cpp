@@ -1,0 +1,81 @@
+#include "files/read_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace trovik::files {
+
+namespace {
+
+[[noreturn]] void Fail(int error) {
+    throw std::system_error(error, std::generic_category());
+}
+
+} // namespace
+
+void FileReader::open(const std::string& path, std::size_t limit) {
+    close();
+    // Non-blocking, so that a named pipe cannot stall the reader before fstat refuses it.
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!file) Fail(errno);
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) Fail(errno);
+    if (S_ISDIR(info.st_mode)) Fail(EISDIR);
+    if (!S_ISREG(info.st_mode)) Fail(EACCES);
+    if (static_cast<std::uintmax_t>(info.st_size) > limit) Fail(EFBIG);
+    owned_ = std::move(file);
+    fd_ = owned_.get();
+    limit_ = limit;
+    readSoFar_ = 0;
+}
+
+void FileReader::adopt(int fd, std::size_t limit) {
+    close();
+    fd_ = fd;
+    limit_ = limit;
+    readSoFar_ = 0;
+}
+
+std::size_t FileReader::read(char* buffer, std::size_t size) {
+    if (fd_ < 0) Fail(EBADF);
+    ssize_t got = 0;
+    do {
+        got = ::read(fd_, buffer, size);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) Fail(errno);
+    readSoFar_ += static_cast<std::size_t>(got);
+    if (readSoFar_ > limit_) Fail(EFBIG);
+    return static_cast<std::size_t>(got);
+}
+
+void FileReader::readRest(std::string& bytes) {
+    constexpr std::size_t kChunk = 64 * 1024;
+    for (;;) {
+        const std::size_t start = bytes.size();
+        bytes.resize(start + kChunk);
+        const std::size_t got = read(bytes.data() + start, kChunk);
+        bytes.resize(start + got);
+        if (got == 0) return;
+    }
+}
+
+void FileReader::close() {
+    fd_ = -1;
+    if (!owned_) return;
+    const int fd = owned_.release();
+    if (::close(fd) != 0 && errno != EINTR) Fail(errno);
+}
+
+std::string ReadWholeFile(const std::string& path, std::size_t limit) {
+    FileReader reader;
+    reader.open(path, limit);
+    std::string bytes;
+    reader.readRest(bytes);
+    reader.close();
+    return bytes;
+}
+
+} // namespace trovik::files
