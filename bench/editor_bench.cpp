@@ -9,9 +9,9 @@
 // bytes. scripts/bench_ratios.sh runs both and prints each figure as a ratio
 // to its floor.
 
-#include "core/controls.h"
-#include "core/editor_state.h"
-#include "core/form.h"
+#include "core/state/editor_state.h"
+#include "form/controls.h"
+#include "form/form.h"
 
 #include <benchmark/benchmark.h>
 

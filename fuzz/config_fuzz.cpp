@@ -1,7 +1,7 @@
 // The configuration reader on any Trovik.ini: it either stores the three
 // numbers and the font path, or stops with a failure; nothing else.
 
-#include "core/failure.h"
+#include "core/failure/failure.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace trovik;

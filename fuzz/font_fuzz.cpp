@@ -4,7 +4,7 @@
 // Start-up may stop at the font with a failure; the window opens all the same,
 // so the user's actions run in either case.
 
-#include "core/failure.h"
+#include "core/failure/failure.h"
 #include "fuzz/fuzz_support.h"
 
 #include <climits>

@@ -5,9 +5,9 @@
 // editor whose program file lies in that folder, so the readers take their
 // input from files exactly as the program does.
 
-#include "core/controls.h"
-#include "core/editor_state.h"
-#include "core/form.h"
+#include "core/state/editor_state.h"
+#include "form/controls.h"
+#include "form/form.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // that fails leaves the map and its picture as they were; a map that loaded
 // is saved, and the saved file loads back into the same map.
 
-#include "core/failure.h"
+#include "core/failure/failure.h"
 #include "fuzz/fuzz_support.h"
 
 #include <vector>

@@ -4,8 +4,9 @@
 // any program name, made of any 16-bit units (lone surrogates included); and
 // the box's shortening of the messages that quote such a text.
 
-#include "core/failure.h"
-#include "core/text.h"
+#include "core/failure/conversion.h"
+#include "core/failure/failure.h"
+#include "core/text/text.h"
 #include "fuzz/fuzz_support.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

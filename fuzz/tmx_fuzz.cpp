@@ -3,7 +3,7 @@
 // export reads back to the same level.
 
 #include "fuzz/fuzz_support.h"
-#include "leveltool/headless_editor.h"
+#include "leveltool/program_folder.h"
 #include "leveltool/tiled_map_reader.h"
 #include "leveltool/tiled_map_writer.h"
 #include "leveltool/tool_error.h"
@@ -14,20 +14,20 @@ using namespace trovik;
 
 namespace {
 
-// One editor for the whole run, started on the sample data.
-leveltool::HeadlessEditor& Started() {
-    static leveltool::HeadlessEditor* editor = [] {
+// One program folder for the whole run, of the sample data.
+const leveltool::LoadedFolder& Started() {
+    static const leveltool::LoadedFolder* folder = [] {
         fuzz::CopySample("Trovik.ini");
         fuzz::CopySample("Korvane_Sprites.txt");
-        return new leveltool::HeadlessEditor(fuzz::ProgramFolder());
+        return new leveltool::LoadedFolder(fuzz::ProgramFolder());
     }();
-    return *editor;
+    return *folder;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    leveltool::HeadlessEditor& editor = Started();
+    const leveltool::LoadedFolder& folder = Started();
     leveltool::ImportedLevel level;
     try {
         level =
@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const leveltool::ToolError&) {
         return 0;
     }
-    editor.state().Level_Map = level.sprites;
-    const leveltool::TiledMap exported = leveltool::ExportTiledMap(editor, "level-sprites.png");
+    const leveltool::TiledMap exported =
+        leveltool::ExportTiledMap(folder, level.sprites, "level-sprites.png");
     leveltool::ImportedLevel back;
     try {
         back = leveltool::ReadTiledMap(exported.tmx);
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::Broken("an exported map is refused");
     }
     if (!(back.sprites == level.sprites)) fuzz::Broken("an exported map reads back different");
-    if (back.firstSpriteNumber != editor.firstSpriteNumber())
+    if (back.firstSpriteNumber != folder.firstSpriteNumber())
         fuzz::Broken("an exported map loses its first sprite number");
     return 0;
 }

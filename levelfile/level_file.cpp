@@ -1,6 +1,4 @@
-#include "core/failure.h"
-#include "core/form.h"
-#include "core/text_file.h"
+#include "levelfile/level_file.h"
 
 namespace trovik {
 
@@ -16,7 +14,7 @@ Text NumberText(std::int32_t n) {
     return prefix + IntToStr(n);
 }
 
-// Delete_Zero's result as a part of `text`.
+// DeleteZero's result as a part of `text`.
 std::u16string_view ZerosStripped(std::u16string_view text) {
     if (text.size() < 2 || text.find_first_not_of(u'0') == std::u16string_view::npos) return text;
     if (text[0] != u'0') return text;
@@ -26,55 +24,11 @@ std::u16string_view ZerosStripped(std::u16string_view text) {
     return text;
 }
 
-} // namespace
-
-// Twelve lines of fifteen file numbers, each followed by " : ".
-void TForm1::Save_Level() {
-    const std::int32_t first = StrToInt(Edit_First_Sprite_Number.text());
-    TextFile file;
-    file.assign(S.Map_File);
-    file.openForWriting();
-    for (std::int32_t row = 1; row <= S.Map_Height; ++row) {
-        Text line;
-        for (std::int32_t column = 1; column <= S.Map_Width; ++column)
-            line += NumberText(FileNumber(S.Level_Map.at(row, column), first)) + u" : ";
-        file.writeLine(line);
-    }
-    file.close();
-}
-
-// Reads into a scratch map and keeps it only when every field converted, so a
-// bad file leaves the map, and the picture that shows it, as they were.
-void TForm1::Open_Map_Level() {
-    Read_Place = {};
-    const std::int32_t first = StrToInt(Edit_First_Sprite_Number.text());
-    TextFile file;
-    file.assign(S.Map_File);
-    file.openForReading();
-    LevelMap loaded = S.Level_Map;
-    for (std::int32_t row = 1; row <= S.Map_Height; ++row) {
-        Read_Place.row = row;
-        Read_Place.column = 0;
-        const Text line = file.readLine();
-        std::int64_t position = 1;
-        for (std::int32_t column = 1; column <= S.Map_Width; ++column) {
-            const std::int64_t colon = PosFrom(u":", line, position);
-            Read_Place.column = column;
-            Read_Place.field = trovik::Mid(line, position, colon - position);
-            Read_Place.lineEnded = colon == 0;
-            loaded.at(row, column) = SpriteNumber(Field_Value(Read_Place.field), first);
-            position = colon + 1;
-        }
-    }
-    file.close();
-    S.Level_Map = loaded;
-}
-
-// A field Delete_Zero has no result for (under two characters, or zeros
-// only) is refused as it stands, never read as an earlier field's value.
-// The field is looked at in place: a bad one may be a whole line megabytes
-// long, and only the failure's message copies it.
-std::int32_t TForm1::Field_Value(const Text& field) const {
+// A field DeleteZero has no result for (under two characters, or zeros only)
+// is refused as it stands, never read as an earlier field's value. The field
+// is looked at in place: a bad one may be a whole line megabytes long, and
+// only the failure's message copies it.
+std::int32_t FieldValue(const Text& field) {
     if (field.size() < 2 || field.find_first_not_of(u'0') == Text::npos)
         throw ConversionFailure(field);
     const std::u16string_view text = TrimmedPart(ZerosStripped(field));
@@ -92,11 +46,56 @@ std::int32_t TForm1::Field_Value(const Text& field) const {
     throw ConversionFailure(text);
 }
 
-// Strips the leading zeros of a field: "041 " gives "41 ". A text of fewer
-// than two characters or of zeros only has no stripped form and comes back
-// as it is (the reader refuses such fields before they get here).
-Text TForm1::Delete_Zero(const Text& Inp_Str) const {
-    return Text(ZerosStripped(Inp_Str));
+} // namespace
+
+Text LevelLine(const LevelMap& map, std::int32_t row, std::int32_t firstSpriteNumber) {
+    Text line;
+    for (std::int32_t column = 1; column <= LevelMap::kColumns; ++column)
+        line += NumberText(FileNumber(map.at(row, column), firstSpriteNumber)) + u" : ";
+    return line;
+}
+
+void WriteLevelFile(const FilePath& path, const LevelMap& map, std::int32_t firstSpriteNumber) {
+    TextFile file;
+    file.assign(path);
+    file.openForWriting();
+    for (std::int32_t row = 1; row <= LevelMap::kRows; ++row)
+        file.writeLine(LevelLine(map, row, firstSpriteNumber));
+    file.close();
+}
+
+// Reads into a scratch map and keeps it only when every field converted, so a
+// bad file leaves the map, and the picture that shows it, as they were.
+void ReadLevelFile(const FilePath& path, std::int32_t firstSpriteNumber, LevelMap& map) {
+    LevelReadPlace place;
+    try {
+        TextFile file;
+        file.assign(path);
+        file.openForReading();
+        LevelMap loaded = map;
+        for (std::int32_t row = 1; row <= LevelMap::kRows; ++row) {
+            place.row = row;
+            place.column = 0;
+            const Text line = file.readLine();
+            std::int64_t position = 1;
+            for (std::int32_t column = 1; column <= LevelMap::kColumns; ++column) {
+                const std::int64_t colon = PosFrom(u":", line, position);
+                place.column = column;
+                place.field = Mid(line, position, colon - position);
+                place.lineEnded = colon == 0;
+                loaded.at(row, column) = SpriteNumber(FieldValue(place.field), firstSpriteNumber);
+                position = colon + 1;
+            }
+        }
+        file.close();
+        map = loaded;
+    } catch (const Failure& failure) {
+        throw LevelReadFailure(failure, std::move(place));
+    }
+}
+
+Text DeleteZero(const Text& field) {
+    return Text(ZerosStripped(field));
 }
 
 } // namespace trovik

@@ -1,6 +1,6 @@
 #include "leveltool/command_line.h"
 
-#include "core/failure.h"
+#include "core/failure/failure.h"
 #include "leveltool/png.h"
 #include "leveltool/tool_error.h"
 
@@ -170,14 +170,14 @@ int Run(const std::vector<std::string>& arguments, std::string& out, Messages& m
     }
 
     try {
-        HeadlessEditor editor(call.folder ? *call.folder : DefaultProgramFolder(search));
+        const LoadedFolder folder(call.folder ? *call.folder : DefaultProgramFolder(search));
         const int scale = call.scale.value_or(1);
         const std::string& c = call.command;
-        if (c == "check") return CheckLevels(editor, call.files, call.strict, messages);
-        if (c == "render") return RenderLevel(editor, call.files[0], scale, *call.output, messages);
-        if (c == "sheet") return RenderSheet(editor, scale, *call.output);
-        if (c == "export") return ExportLevel(editor, call.files[0], *call.output, messages);
-        return ImportLevel(editor, call.files[0], *call.output);
+        if (c == "check") return CheckLevels(folder, call.files, call.strict, messages);
+        if (c == "render") return RenderLevel(folder, call.files[0], scale, *call.output, messages);
+        if (c == "sheet") return RenderSheet(folder, scale, *call.output);
+        if (c == "export") return ExportLevel(folder, call.files[0], *call.output, messages);
+        return ImportLevel(folder, call.files[0], *call.output);
     } catch (const ToolError& error) {
         messages.line(std::string("trovik-level: ") + error.what());
     } catch (const Failure& failure) {

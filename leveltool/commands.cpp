@@ -1,15 +1,25 @@
 #include "leveltool/commands.h"
 
-#include "core/failure.h"
+#include "core/failure/failure.h"
+#include "files/paths.h"
 #include "files/save_file.h"
 #include "leveltool/png.h"
 #include "leveltool/tiled_map_reader.h"
 #include "leveltool/tiled_map_writer.h"
 #include "leveltool/tool_error.h"
+#include "map/drawing.h"
+#include "sprites/sheet.h"
+
+#include <optional>
+#include <system_error>
 
 namespace trovik::leveltool {
 
 namespace {
+
+std::string ShownMessage(const Failure& failure) {
+    return ToUtf8(MessageBoxText(failure.message()));
+}
 
 // Every output replaces its file whole or leaves it as it was.
 class Output {
@@ -29,9 +39,8 @@ private:
         try {
             step();
         } catch (const std::system_error& error) {
-            const Failure failure = FileFailure(error.code().value(), FromUtf8(path_));
             throw ToolError("cannot write " + path_ + ": " +
-                            ToUtf8(MessageBoxText(failure.message())));
+                            ShownMessage(FileFailure(error.code().value(), FromUtf8(path_))));
         }
     }
     std::string path_;
@@ -44,93 +53,126 @@ void WriteWhole(const std::string& path, std::string_view bytes) {
     output.commit();
 }
 
-// Load Map of `level`; false, with the fault reported, when it does not load.
-bool Load(HeadlessEditor& editor, const std::string& level, Messages& messages) {
-    if (const auto failure = editor.loadMap(level)) {
-        messages.line(DescribeLoadFailure(level, *failure));
-        return false;
+// The level at `path`, as Load Map reads it; nothing, with the fault
+// reported, when it does not load.
+std::optional<LevelMap> Load(const LoadedFolder& folder, const std::string& path,
+                             Messages& messages) {
+    LevelMap map;
+    try {
+        ReadLevelFile(PathFromNative(path), folder.firstSpriteNumber(), map);
+    } catch (const LevelReadFailure& failure) {
+        messages.line(DescribeLoadFailure(path, failure));
+        return std::nullopt;
     }
-    return true;
+    return map;
 }
 
-std::string FontRange(const HeadlessEditor& editor) {
-    const std::int32_t first = editor.firstFontSprite();
-    const std::int32_t last = editor.lastFontSprite();
+std::string FontRange(const LoadedFolder& folder) {
+    const std::int32_t first = folder.firstFontSprite();
+    const std::int32_t last = folder.lastFontSprite();
     if (last < first) return "the font holds no sprite";
     return "the font holds the sprites " + std::to_string(first) + " to " + std::to_string(last);
 }
 
 } // namespace
 
-int CheckLevels(HeadlessEditor& editor, const std::vector<std::string>& levels, bool strict,
+std::string DescribeLoadFailure(const std::string& file, const LevelReadFailure& failure) {
+    const LevelReadPlace& place = failure.place();
+    const std::string message = ShownMessage(failure);
+    if (place.row == 0) return file + ": cannot read the file: " + message;
+    const std::string line = std::to_string(place.row);
+    if (place.column == 0) return file + ":" + line + ": cannot read the line: " + message;
+    const std::string field = std::to_string(place.column);
+    std::string what;
+    if (place.lineEnded && place.column == 1)
+        what = "the line holds no \" : \"; a level line is 15 fields, each followed by \" : \"";
+    else if (place.lineEnded)
+        what = "the line ends after " + std::to_string(place.column - 1) +
+               " fields; a level line is 15 fields, each followed by \" : \"";
+    else if (place.field.empty())
+        what = "the field is empty";
+    else
+        what = "the field holds no number the editor reads";
+    return file + ":" + line + ":" + field + ": " + what + ": \"" + ToUtf8(place.field) +
+           "\": " + message;
+}
+
+int CheckLevels(const LoadedFolder& folder, const std::vector<std::string>& levels, bool strict,
                 Messages& messages) {
-    const std::int32_t firstFont = editor.firstFontSprite();
-    const std::int32_t lastFont = editor.lastFontSprite();
-    const std::int32_t firstSprite = editor.firstSpriteNumber();
+    const std::int32_t firstFont = folder.firstFontSprite();
+    const std::int32_t lastFont = folder.lastFontSprite();
+    const std::int32_t firstSprite = folder.firstSpriteNumber();
     int status = 0;
     for (const std::string& level : levels) {
-        if (const auto failure = editor.readLevel(level)) {
-            messages.line(DescribeLoadFailure(level, *failure));
+        const std::optional<LevelMap> map = Load(folder, level, messages);
+        if (!map) {
             status = 1;
             continue;
         }
-        const LevelMap& map = editor.state().Level_Map;
         for (int row = 1; row <= LevelMap::kRows; ++row) {
             for (int column = 1; column <= LevelMap::kColumns; ++column) {
-                const std::int32_t sprite = map.at(row, column);
+                const std::int32_t sprite = map->at(row, column);
                 if (sprite >= firstFont && sprite <= lastFont) continue;
                 if (strict) status = 1;
                 messages.line(level + ":" + std::to_string(row) + ":" + std::to_string(column) +
                               ": " + (strict ? "" : "warning: ") + "file number " +
                               std::to_string(FileNumber(sprite, firstSprite)) + " is sprite " +
                               std::to_string(sprite) + ", which is not in the font (" +
-                              FontRange(editor) + "); the editor draws it as a black cell");
+                              FontRange(folder) + "); the editor draws it as a black cell");
             }
         }
     }
     return status;
 }
 
-int RenderLevel(HeadlessEditor& editor, const std::string& level, int scale,
+// The map picture as the editor shows it after Load Map: black where no cell
+// reaches, as start-up left it, and every cell drawn.
+int RenderLevel(const LoadedFolder& folder, const std::string& level, int scale,
                 const std::string& output, Messages& messages) {
-    if (!Load(editor, level, messages)) return 1;
-    WriteWhole(output, EncodePng(editor.form().Img_Out, scale));
+    const std::optional<LevelMap> map = Load(folder, level, messages);
+    if (!map) return 1;
+    Picture picture(kMapWidth, kMapHeight);
+    picture.fillRect(picture.bounds(), kBlack);
+    DrawLevel(picture, folder.state(), *map);
+    WriteWhole(output, EncodePng(picture, scale));
     return 0;
 }
 
-int RenderSheet(HeadlessEditor& editor, int scale, const std::string& output) {
-    WriteWhole(output, EncodePng(editor.form().Img_Input, scale));
+int RenderSheet(const LoadedFolder& folder, int scale, const std::string& output) {
+    Picture sheet(kSheetWidth, kSheetHeight);
+    sheet.fillRect(sheet.bounds(), kBlack);
+    DrawSpriteSheet(sheet, folder.state());
+    WriteWhole(output, EncodePng(sheet, scale));
     return 0;
 }
 
 std::string TilesetImageName(const std::string& output) {
-    const auto slash = output.find_last_of('/');
-    std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
+    std::string name(files::SplitPath(std::string_view(output)).second);
     if (name.size() > 4 && name.ends_with(".tmx")) name.resize(name.size() - 4);
     return name + "-sprites.png";
 }
 
-int ExportLevel(HeadlessEditor& editor, const std::string& level, const std::string& output,
+int ExportLevel(const LoadedFolder& folder, const std::string& level, const std::string& output,
                 Messages& messages) {
-    if (!Load(editor, level, messages)) return 1;
+    const std::optional<LevelMap> map = Load(folder, level, messages);
+    if (!map) return 1;
     const std::string imageName = TilesetImageName(output);
-    const auto slash = output.find_last_of('/');
     const std::string imagePath =
-        slash == std::string::npos ? imageName : output.substr(0, slash + 1) + imageName;
-    const TiledMap map = ExportTiledMap(editor, imageName);
+        std::string(files::SplitPath(std::string_view(output)).first) + imageName;
+    const TiledMap tiled = ExportTiledMap(folder, *map, imageName);
 
     // Both are complete before either replaces its file; the map, which
     // names the image, goes last.
     Output image(imagePath);
-    image.write(EncodePng(map.tileset, 1));
+    image.write(EncodePng(tiled.tileset, 1));
     Output tmx(output);
-    tmx.write(map.tmx);
+    tmx.write(tiled.tmx);
     image.commit();
     tmx.commit();
     return 0;
 }
 
-int ImportLevel(HeadlessEditor& editor, const std::string& input, const std::string& output) {
+int ImportLevel(const LoadedFolder& folder, const std::string& input, const std::string& output) {
     const std::string tmx = ReadMapFile(input);
     ImportedLevel level;
     try {
@@ -138,18 +180,16 @@ int ImportLevel(HeadlessEditor& editor, const std::string& input, const std::str
     } catch (const ToolError& error) {
         throw ToolError(input + ": " + error.what());
     }
-    const std::int32_t first = editor.firstSpriteNumber();
+    const std::int32_t first = folder.firstSpriteNumber();
     if (level.firstSpriteNumber && *level.firstSpriteNumber != first)
         throw ToolError(input + ": the map was exported with the first sprite number " +
                         std::to_string(*level.firstSpriteNumber) +
                         ", the program folder's Trovik.ini gives " + std::to_string(first) +
                         "; import with --folder set to a program folder of the same configuration");
-    editor.state().Level_Map = level.sprites;
     try {
-        editor.saveMap(output);
+        WriteLevelFile(PathFromNative(output), level.sprites, first);
     } catch (const Failure& failure) {
-        throw ToolError("cannot write " + output + ": " +
-                        ToUtf8(MessageBoxText(failure.message())));
+        throw ToolError("cannot write " + output + ": " + ShownMessage(failure));
     }
     return 0;
 }

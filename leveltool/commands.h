@@ -1,10 +1,11 @@
 #pragma once
 
-// The five commands of trovik-level, on an editor already started on its
-// program folder. Each returns the exit status and writes its messages to
-// `messages`; a refusal raises ToolError.
+// The five commands of trovik-level, on a program folder already read. Each
+// returns the exit status and writes its messages to `messages`; a refusal
+// raises ToolError.
 
-#include "leveltool/headless_editor.h"
+#include "levelfile/level_file.h"
+#include "leveltool/program_folder.h"
 
 #include <string>
 #include <vector>
@@ -18,26 +19,32 @@ public:
     virtual void line(const std::string& text) = 0;
 };
 
+// "FILE:LINE:FIELD: ..." for a level that did not load: what is wrong in
+// English, the field's text, and the editor's message. Without a line for a
+// file that could not be opened or read.
+std::string DescribeLoadFailure(const std::string& file, const LevelReadFailure& failure);
+
 // Reads every level as Load Map does and reports each fault on one line.
 // Sprite numbers outside the font are warnings, or faults when `strict`.
 // 0 when every level reads (and, when strict, holds only the font's
 // sprites), 1 otherwise.
-int CheckLevels(HeadlessEditor& editor, const std::vector<std::string>& levels, bool strict,
+int CheckLevels(const LoadedFolder& folder, const std::vector<std::string>& levels, bool strict,
                 Messages& messages);
 
 // The map picture after Load Map of `level`, as a PNG at `output`.
-int RenderLevel(HeadlessEditor& editor, const std::string& level, int scale,
+int RenderLevel(const LoadedFolder& folder, const std::string& level, int scale,
                 const std::string& output, Messages& messages);
 
-// The sprite sheet as start-up drew it, as a PNG at `output`.
-int RenderSheet(HeadlessEditor& editor, int scale, const std::string& output);
+// The sprite sheet as the editor's start-up draws it, as a PNG at `output`.
+int RenderSheet(const LoadedFolder& folder, int scale, const std::string& output);
 
 // `level` as a Tiled map at `output`, with its tileset image beside it.
-int ExportLevel(HeadlessEditor& editor, const std::string& level, const std::string& output,
+int ExportLevel(const LoadedFolder& folder, const std::string& level, const std::string& output,
                 Messages& messages);
 
-// The Tiled map at `input` as a level file at `output`, written by Save Map.
-int ImportLevel(HeadlessEditor& editor, const std::string& input, const std::string& output);
+// The Tiled map at `input` as a level file at `output`, written as Save Map
+// writes it.
+int ImportLevel(const LoadedFolder& folder, const std::string& input, const std::string& output);
 
 // The tileset image's name for the map `output`: "NAME.tmx" gives
 // "NAME-sprites.png", in the same folder.

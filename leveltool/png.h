@@ -2,7 +2,7 @@
 
 // Pictures of the editor as PNG files.
 
-#include "core/picture.h"
+#include "core/picture/picture.h"
 
 #include <string>
 

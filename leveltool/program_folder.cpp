@@ -1,8 +1,13 @@
 #include "leveltool/program_folder.h"
 
+#include "core/failure/failure.h"
+#include "core/state/configuration.h"
 #include "files/paths.h"
 #include "files/program_file.h"
+#include "leveltool/tool_error.h"
+#include "sprites/font.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -13,6 +18,10 @@ namespace {
 bool HoldsConfiguration(const std::string& folder) {
     struct stat info {};
     return ::stat((folder + "/Trovik.ini").c_str(), &info) == 0;
+}
+
+std::string ShownMessage(const Failure& failure) {
+    return ToUtf8(MessageBoxText(failure.message()));
 }
 
 } // namespace
@@ -34,6 +43,40 @@ std::string DefaultProgramFolder(const FolderSearch& search) {
 
 FolderSearch ThisProcess() {
     return {std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), files::RunningProgramFile()};
+}
+
+// As the editor's start-up: the folder's Trovik.ini, then the font it names
+// in the same folder. The paths keep the folder's bytes as given.
+LoadedFolder::LoadedFolder(const std::string& folder) : state_(std::make_unique<EditorState>()) {
+    EditorState& S = *state_;
+    const std::string base = folder.ends_with('/') ? folder : folder + "/";
+    S.Exe_Path = FromUtf8(base);
+    const FilePath configuration = PathFromNative(base + "Trovik.ini");
+    S.Ini_File = configuration.shown;
+    Text fontName;
+    try {
+        fontName = ReadConfiguration(configuration, S);
+    } catch (const Failure& failure) {
+        throw ToolError("cannot read the configuration " + configuration.native + ": " +
+                        ShownMessage(failure));
+    }
+    const FilePath font = PathFromNative(base + ToUtf8(fontName));
+    try {
+        ReadSpriteFont(font, S);
+    } catch (const Failure& failure) {
+        throw ToolError("cannot read the sprite font " + font.native + ": " +
+                        ShownMessage(failure));
+    }
+}
+
+// The font reader fills the store from the first code to the last, as far as
+// the store's 255 codes reach.
+std::int32_t LoadedFolder::firstFontSprite() const {
+    return std::max(state_->First_Char, 1);
+}
+
+std::int32_t LoadedFolder::lastFontSprite() const {
+    return std::min(state_->Last_Char, SpriteStore::kCodes);
 }
 
 } // namespace trovik::leveltool

@@ -1,7 +1,12 @@
 #pragma once
 
-// Which program folder the tool reads when none is given.
+// The program folder the tool reads: which one when none is given, and its
+// configuration and sprite font, read as the editor reads them at start-up.
 
+#include "core/state/editor_state.h"
+
+#include <cstdint>
+#include <memory>
 #include <string>
 
 namespace trovik::leveltool {
@@ -23,5 +28,24 @@ std::string DefaultProgramFolder(const FolderSearch& search);
 
 // The search as this process sees it: its environment and its binary.
 FolderSearch ThisProcess();
+
+// A program folder's Trovik.ini and sprite font, read into an editor state.
+class LoadedFolder {
+public:
+    // Raises ToolError, quoting the editor's message and naming the file,
+    // where either cannot be read.
+    explicit LoadedFolder(const std::string& folder);
+
+    const EditorState& state() const { return *state_; }
+    // The first sprite number that level files are written and read with.
+    std::int32_t firstSpriteNumber() const { return state_->First_Sprite_Number; }
+    // The sprite numbers whose sprites the font fills: [first, last], empty
+    // when last < first.
+    std::int32_t firstFontSprite() const;
+    std::int32_t lastFontSprite() const;
+
+private:
+    std::unique_ptr<EditorState> state_; // large: its sprite store is 120 KiB
+};
 
 } // namespace trovik::leveltool

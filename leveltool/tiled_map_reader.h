@@ -9,7 +9,7 @@
 // of any kind), no file outside the map read, layer data decoded only up to
 // the 15 x 12 x 4 bytes a level has.
 
-#include "core/editor_state.h"
+#include "core/state/editor_state.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,7 @@
 #include "leveltool/tiled_map_writer.h"
 
 #include "leveltool/tool_error.h"
+#include "sprites/sheet.h"
 
 #include <set>
 #include <vector>
@@ -41,22 +42,23 @@ std::string XmlEscaped(const std::string& text) {
     return out;
 }
 
-TiledMap ExportTiledMap(HeadlessEditor& editor, const std::string& tilesetImage) {
-    EditorState& s = editor.state();
-    TForm1& form = editor.form();
+TiledMap ExportTiledMap(const LoadedFolder& folder, const LevelMap& level,
+                        const std::string& tilesetImage) {
+    const EditorState& s = folder.state();
     const std::int32_t width = s.Spr_Width;
     const std::int32_t height = s.Spr_Height;
-    if (width < 1 || height < 1 || width > kMaxTileEdge || height > kMaxTileEdge)
+    if (width < 1 || height < 1 || width > SpriteStore::kColumns || height > SpriteStore::kLines)
         throw ToolError("the font's sprites are " + Number(width) + " x " + Number(height) +
-                        " pixels; a Tiled map needs tiles of 1 to " + Number(kMaxTileEdge) +
+                        " pixels; a Tiled map needs tiles of 1 to " +
+                        Number(SpriteStore::kColumns) +
                         " pixels each way, as many as the editor's sprite store holds");
 
     // Tiles 0 .. fontTiles - 1 are the sprite numbers 1 .. fontTiles.
-    const std::int32_t fontTiles = std::max(editor.lastFontSprite(), 0);
+    const std::int32_t fontTiles = std::max(folder.lastFontSprite(), 0);
     std::set<std::int32_t> outside; // sprite numbers in the map past those tiles
     for (int row = 1; row <= LevelMap::kRows; ++row) {
         for (int column = 1; column <= LevelMap::kColumns; ++column) {
-            const std::int32_t sprite = s.Level_Map.at(row, column);
+            const std::int32_t sprite = level.at(row, column);
             if (sprite < 1 || sprite > fontTiles) outside.insert(sprite);
         }
     }
@@ -65,18 +67,16 @@ TiledMap ExportTiledMap(HeadlessEditor& editor, const std::string& tilesetImage)
         tileSprites.push_back(sprite);
     tileSprites.insert(tileSprites.end(), outside.begin(), outside.end());
 
-    // Each tile is the editor's own drawing of its sprite number in a map cell.
+    // Each tile is its sprite number as the editor draws it in a map cell.
     const int count = static_cast<int>(tileSprites.size());
-    const int columns = std::min(count, kTilesetColumns);
+    const int columns = std::min(count, kSheetColumns);
     const int rows = (count + columns - 1) / columns;
     TiledMap map{{}, Picture(columns * width, rows * height)};
-    map.tileset.fillRect(map.tileset.bounds(), kBlack);
-    for (int tile = 0; tile < count; ++tile) {
-        form.Draw_Sprite_In_Case(tileSprites[static_cast<std::size_t>(tile)], 0, 0, 0);
-        map.tileset.copyRect(static_cast<std::int64_t>(tile % columns) * width,
-                             static_cast<std::int64_t>(tile / columns) * height, form.Img_Out,
-                             {0, 0, width, height});
-    }
+    map.tileset.fillRect(map.tileset.bounds(), kBlack); // where the last row has no tile
+    for (int tile = 0; tile < count; ++tile)
+        DrawSprite(map.tileset, s.Sprites, tileSprites[static_cast<std::size_t>(tile)],
+                   static_cast<std::int64_t>(tile % columns) * width,
+                   static_cast<std::int64_t>(tile / columns) * height, width, height, true);
 
     const std::string w = Number(width);
     const std::string h = Number(height);
@@ -87,7 +87,7 @@ TiledMap ExportTiledMap(HeadlessEditor& editor, const std::string& tilesetImage)
          w + "\" tileheight=\"" + h + "\" infinite=\"0\" nextlayerid=\"2\" nextobjectid=\"1\">\n";
     x += " <properties>\n";
     x += "  <property name=\"first sprite number\" type=\"int\" value=\"" +
-         Number(editor.firstSpriteNumber()) + "\"/>\n";
+         Number(folder.firstSpriteNumber()) + "\"/>\n";
     x += " </properties>\n";
     x += " <tileset firstgid=\"1\" name=\"trovik sprites\" tilewidth=\"" + w + "\" tileheight=\"" +
          h + "\" tilecount=\"" + Number(columns * rows) + "\" columns=\"" + Number(columns) +
@@ -105,7 +105,7 @@ TiledMap ExportTiledMap(HeadlessEditor& editor, const std::string& tilesetImage)
     x += "  <data encoding=\"csv\">\n";
     for (int row = 1; row <= LevelMap::kRows; ++row) {
         for (int column = 1; column <= LevelMap::kColumns; ++column) {
-            const std::int32_t sprite = s.Level_Map.at(row, column);
+            const std::int32_t sprite = level.at(row, column);
             const std::int64_t tile =
                 sprite >= 1 && sprite <= fontTiles
                     ? sprite - 1

@@ -10,25 +10,25 @@
 // gets a black tile of its own after those. Every tile carries its sprite
 // number as the property "sprite number", which is what the import reads.
 
-#include "core/picture.h"
-#include "leveltool/headless_editor.h"
+#include "core/picture/picture.h"
+#include "core/state/editor_state.h"
+#include "leveltool/program_folder.h"
 
 #include <string>
 
 namespace trovik::leveltool {
-
-inline constexpr int kTilesetColumns = 10; // as the sprite sheet's pick grid
-inline constexpr int kMaxTileEdge = 60;    // the sprite store's lines and columns
 
 struct TiledMap {
     std::string tmx;
     Picture tileset;
 };
 
-// The map of the level the editor holds, its tileset image referenced as
-// `tilesetImage`, relative to the map's folder. Raises ToolError for sprites
-// of no size or larger than the store (60 x 60).
-TiledMap ExportTiledMap(HeadlessEditor& editor, const std::string& tilesetImage);
+// The map of `level`, drawn with the folder's font, its tileset image
+// referenced as `tilesetImage`, relative to the map's folder; ten tiles to a
+// row, as the sprite sheet's pick grid. Raises ToolError for sprites of no
+// size or larger than the store (60 x 60).
+TiledMap ExportTiledMap(const LoadedFolder& folder, const LevelMap& level,
+                        const std::string& tilesetImage);
 
 // `text` with the five characters XML reserves escaped, for an attribute.
 std::string XmlEscaped(const std::string& text);

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Write core/lower_case_table.inc, the Unicode simple lower-case mapping.
+"""Write core/text/lower_case_table.inc, the Unicode simple lower-case mapping.
 
 Reads UnicodeData.txt (Debian's unicode-data package installs it as
 /usr/share/unicode/UnicodeData.txt) and writes every simple lower-case
@@ -21,7 +21,7 @@ import sys
 
 DATA = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/unicode/UnicodeData.txt"
 README = sys.argv[2] if len(sys.argv) > 2 else os.path.join(os.path.dirname(DATA), "ReadMe.txt")
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "core", "lower_case_table.inc")
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "core", "text", "lower_case_table.inc")
 
 
 def mappings():

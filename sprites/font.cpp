@@ -1,23 +1,15 @@
-#include "core/form.h"
-#include "core/text_file.h"
+#include "sprites/font.h"
+
+#include "core/failure/conversion.h"
 
 #include <algorithm>
 #include <string_view>
 
 namespace trovik {
 
-// Comment lines (any line holding an apostrophe) until the header
-// "height,width,first,last", then one block of `height` rows per code; in a
-// row a blank is an off pixel and anything else, or nothing, is on.
-//
-// A header that does not fit the store is read as far as the store reaches:
-// rows of codes outside 1..255 are read and dropped, as are lines and columns
-// past 60. The loops are bounded by the file's length and the store's size.
-void TForm1::Open_Korvane_Font() {
-    Img_Input.fillRect(Img_Input.bounds(), kBlack);
-
+void ReadSpriteFont(const FilePath& path, EditorState& S) {
     TextFile file;
-    file.assign(S.Font_File);
+    file.assign(path);
     file.openForReading();
 
     Text header;
@@ -26,16 +18,15 @@ void TForm1::Open_Korvane_Font() {
     } while (InStr(1, header, u"'") != 0);
 
     const std::int64_t p1 = PosFrom(u",", header, 1);
-    S.Spr_Height = StrToInt(trovik::Mid(header, 1, p1 - 1));
+    S.Spr_Height = StrToInt(Mid(header, 1, p1 - 1));
     const std::int64_t s2 = p1 + 1;
     const std::int64_t p2 = PosFrom(u",", header, s2);
-    S.Spr_Width = StrToInt(trovik::Mid(header, s2, p2 - s2));
+    S.Spr_Width = StrToInt(Mid(header, s2, p2 - s2));
     const std::int64_t s3 = p2 + 1;
     const std::int64_t p3 = PosFrom(u",", header, s3);
-    S.First_Char = StrToInt(trovik::Mid(header, s3, p3 - s3));
+    S.First_Char = StrToInt(Mid(header, s3, p3 - s3));
     const std::int64_t s4 = p3 + 1;
-    S.Last_Char =
-        StrToInt(trovik::Mid(header, s4, static_cast<std::int64_t>(header.size()) - s4 + 1));
+    S.Last_Char = StrToInt(Mid(header, s4, static_cast<std::int64_t>(header.size()) - s4 + 1));
 
     const std::int64_t height = S.Spr_Height;
     const std::int64_t width = S.Spr_Width;

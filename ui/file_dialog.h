@@ -4,7 +4,7 @@
 // behaves the same everywhere: modal, listing all files, no filter, no default
 // extension, no question before a file is replaced, and any typed name accepted.
 
-#include "core/controls.h"
+#include "form/controls.h"
 #include "ui/file_kind_icons.h"
 
 #include <QFileDialog>

@@ -1,5 +1,5 @@
-#include "core/editor_state.h"
-#include "core/text_file.h"
+#include "core/state/editor_state.h"
+#include "core/textfile/text_file.h"
 #include "ui/application.h"
 #include "ui/desktop_identity.h"
 #include "ui/main_window.h"

@@ -1,6 +1,6 @@
 #include "ui/main_window.h"
 
-#include "core/failure.h"
+#include "core/failure/failure.h"
 #include "ui/file_dialog.h"
 #include "ui/held_enter.h"
 #include "ui/legible_grey.h"
@@ -278,7 +278,7 @@ void MainWindow::run(const std::function<void()>& handler) {
         failure = ShortenForBox(error.message()); // never a copy of a line megabytes long
         failed = true;
     } catch (const std::exception& error) {
-        failure = FromUtf8(error.what());
+        failure = ShortenForBox(FromUtf8(error.what()));
         failed = true;
     }
     // Show what the handler got done, failed or not, before any box appears.
@@ -300,7 +300,7 @@ void MainWindow::showChanges() {
 void MainWindow::showFailure(const Text& message) {
     // Before the window is shown (during start-up) the box stands on its own.
     QMessageBox box(QMessageBox::Critical, ToQString(MessageBoxCaption(form_->programFile())),
-                    ToQString(MessageBoxText(ShortenForBox(message))), QMessageBox::Ok,
+                    ToQString(MessageBoxText(message)), QMessageBox::Ok,
                     isVisible() ? this : nullptr);
     box.exec();
 }

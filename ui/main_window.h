@@ -4,9 +4,9 @@
 // bound to its handler. Each handler runs inside one guard: a failure that
 // escapes it is shown in the error box and the window stays usable.
 
-#include "core/controls.h"
-#include "core/editor_state.h"
-#include "core/form.h"
+#include "core/state/editor_state.h"
+#include "form/controls.h"
+#include "form/form.h"
 
 #include <QRect>
 #include <QWidget>
@@ -61,6 +61,7 @@ public:
     QPushButton* Button1 = nullptr;
 
     // Shows a failure's message in the error box, as every handler does.
+    // `message` as ShortenForBox gives it.
     void showFailure(const Text& message);
 
 protected:

@@ -11,8 +11,8 @@
 //    capture, presses and releases away from the image are not its own;
 //  - the release of a double click's second press gives no click.
 
-#include "core/controls.h"
-#include "core/picture.h"
+#include "core/picture/picture.h"
+#include "form/controls.h"
 
 #include <QWidget>
 

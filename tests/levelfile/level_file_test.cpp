@@ -1,7 +1,9 @@
+#include "levelfile/level_file.h"
 #include "tests/levelfile/level_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sys/stat.h>
 
 namespace trovik {
@@ -418,9 +420,18 @@ TEST(LevelFileReading, AFileThatCannotBeOpenedLeavesTheMapAsItWas) {
     }
 }
 
-// The reader keeps the row, column and text of the field it is on, so that a
-// failed read can be reported where it went wrong.
-TEST(LevelFileReading, KeepsThePlaceOfTheFieldItIsOn) {
+// A failed read says where it went wrong: the row, column and text of the
+// field the reader was on, or row 0 for a file it could not open.
+TEST(LevelFileReading, AFailureKeepsThePlaceOfTheFieldItWasOn) {
+    const auto placeOf = [](const std::string& path) -> std::optional<LevelReadPlace> {
+        LevelMap map;
+        try {
+            ReadLevelFile(PathFromNative(path), 41, map);
+        } catch (const LevelReadFailure& failure) {
+            return failure.place();
+        }
+        return std::nullopt;
+    };
     const struct {
         const char* name;
         std::string row5; // the other lines are the walled sand level
@@ -435,33 +446,24 @@ TEST(LevelFileReading, KeepsThePlaceOfTheFieldItIsOn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Editor e;
-        test::SizeMap(e);
+        test::TempFolder folder;
         std::vector<std::string> lines = Framed(kEdge, kMiddle);
         lines[4] = c.row5;
-        e.folder.write("level.txt", Lines(lines));
-        e.s().Map_File = TextPath(e.folder, "level.txt");
-        EXPECT_NE(FailureOf([&] { e.form.Open_Map_Level(); }), u"(no failure)");
-        EXPECT_EQ(e.form.Read_Place.row, c.place.row);
-        EXPECT_EQ(e.form.Read_Place.column, c.place.column);
-        EXPECT_EQ(ToUtf8(e.form.Read_Place.field), ToUtf8(c.place.field));
-        EXPECT_EQ(e.form.Read_Place.lineEnded, c.place.lineEnded);
+        folder.write("level.txt", Lines(lines));
+        const std::optional<LevelReadPlace> place = placeOf(folder.file("level.txt"));
+        ASSERT_TRUE(place.has_value());
+        EXPECT_EQ(place->row, c.place.row);
+        EXPECT_EQ(place->column, c.place.column);
+        EXPECT_EQ(ToUtf8(place->field), ToUtf8(c.place.field));
+        EXPECT_EQ(place->lineEnded, c.place.lineEnded);
     }
 
-    Editor e;
-    test::SizeMap(e);
-    e.s().Map_File = TextPath(e.folder, "absent.txt");
-    e.form.Read_Place = {7, 7, u"x", true};
-    EXPECT_EQ(FailureOf([&] { e.form.Open_Map_Level(); }),
-              u"Impossible de trouver le fichier spécifié");
-    EXPECT_EQ(e.form.Read_Place.row, 0); // before any line
-
-    e.folder.write("level.txt", WalledSandFile());
-    e.s().Map_File = TextPath(e.folder, "level.txt");
-    e.form.Open_Map_Level();
-    EXPECT_EQ(e.form.Read_Place.row, 12);
-    EXPECT_EQ(e.form.Read_Place.column, 15);
-    EXPECT_EQ(ToUtf8(e.form.Read_Place.field), " 105 ");
+    test::TempFolder folder;
+    const std::optional<LevelReadPlace> absent = placeOf(folder.file("absent.txt"));
+    ASSERT_TRUE(absent.has_value());
+    EXPECT_EQ(absent->row, 0); // before any line
+    folder.write("level.txt", WalledSandFile());
+    EXPECT_FALSE(placeOf(folder.file("level.txt")).has_value());
 }
 
 // The first sprite number is converted before the file is opened: even a

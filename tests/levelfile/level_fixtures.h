@@ -3,8 +3,8 @@
 // Small helpers shared by the level file tests: maps built by hand, level
 // file text built from hand-written lines, and the message of a failure.
 
-#include "core/editor_state.h"
-#include "core/failure.h"
+#include "core/failure/failure.h"
+#include "core/state/editor_state.h"
 #include "tests/support/test_support.h"
 
 #include <functional>
@@ -22,7 +22,8 @@ inline void SizeMap(Editor& e) {
 inline LevelMap Filled(std::int32_t value) {
     LevelMap map;
     for (int row = 1; row <= LevelMap::kRows; ++row)
-        for (int column = 1; column <= LevelMap::kColumns; ++column) map.at(row, column) = value;
+        for (int column = 1; column <= LevelMap::kColumns; ++column)
+            map.at(row, column) = value;
     return map;
 }
 
@@ -44,36 +45,43 @@ inline LevelMap WalledSand(std::int32_t wall, std::int32_t sand) {
 inline LevelMap Numbered() {
     LevelMap map;
     for (int row = 1; row <= LevelMap::kRows; ++row)
-        for (int column = 1; column <= LevelMap::kColumns; ++column) map.at(row, column) = 1000 + row * 100 + column;
+        for (int column = 1; column <= LevelMap::kColumns; ++column)
+            map.at(row, column) = 1000 + row * 100 + column;
     return map;
 }
 
 inline std::string Repeat(const std::string& text, int times) {
     std::string result;
-    for (int i = 0; i < times; ++i) result += text;
+    for (int i = 0; i < times; ++i)
+        result += text;
     return result;
 }
 
 // A line of fifteen fields: the first, thirteen copies of `inner`, the last.
-inline std::string Row(const std::string& first, const std::string& inner, const std::string& last) {
+inline std::string Row(const std::string& first, const std::string& inner,
+                       const std::string& last) {
     return first + Repeat(inner, 13) + last;
 }
 
 // The lines joined, each followed by `end`.
 inline std::string Lines(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
     std::string text;
-    for (const auto& line : lines) text += line + end;
+    for (const auto& line : lines)
+        text += line + end;
     return text;
 }
 
 // Twelve lines: an edge line, ten middle lines, an edge line.
 inline std::vector<std::string> Framed(const std::string& edge, const std::string& middle) {
     std::vector<std::string> lines{edge};
-    for (int i = 0; i < 10; ++i) lines.push_back(middle);
+    for (int i = 0; i < 10; ++i)
+        lines.push_back(middle);
     lines.push_back(edge);
     return lines;
 }
 
-inline Text NotAnInteger(const Text& text) { return u"''" + text + u"'' n'est pas une valeur entière valide"; }
+inline Text NotAnInteger(const Text& text) {
+    return u"''" + text + u"'' n'est pas une valeur entière valide";
+}
 
 } // namespace trovik::test

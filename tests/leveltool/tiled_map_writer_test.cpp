@@ -1,6 +1,7 @@
 #include "leveltool/tiled_map_reader.h"
 #include "leveltool/tiled_map_writer.h"
 #include "leveltool/tool_error.h"
+#include "map/drawing.h"
 #include "tests/leveltool/leveltool_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@ namespace trovik {
 namespace {
 
 using leveltool::ExportTiledMap;
-using leveltool::HeadlessEditor;
+using leveltool::LoadedFolder;
 
 std::string Between(const std::string& text, const std::string& from, const std::string& to) {
     const auto start = text.find(from);
@@ -25,9 +26,8 @@ bool SmallPixel(int code, int column, int line) {
 
 TEST(TiledMapWriting, TilesAreTheSpritesAsTheEditorDrawsThem) {
     test::ProgramFolder folder(3, 4, 3, 4, SmallPixel, "10");
-    HeadlessEditor editor(folder.path());
-    LevelMap& map = editor.state().Level_Map;
-    map = LevelMap();
+    const LoadedFolder loaded(folder.path());
+    LevelMap map;
     for (int row = 1; row <= 12; ++row)
         for (int column = 1; column <= 15; ++column)
             map.at(row, column) = 3 + (row + column) % 4;
@@ -37,7 +37,7 @@ TEST(TiledMapWriting, TilesAreTheSpritesAsTheEditorDrawsThem) {
     map.at(12, 15) = -5;
     map.at(12, 14) = 7;
 
-    const leveltool::TiledMap tiled = ExportTiledMap(editor, "level-sprites.png");
+    const leveltool::TiledMap tiled = ExportTiledMap(loaded, map, "level-sprites.png");
     // Tiles 0 to 5 are the sprites 1 to 6; then -5, 0 and 7, black.
     EXPECT_EQ(test::Art(tiled.tileset, tiled.tileset.bounds()),
               (std::vector<std::string>{"........#..###.#########............",
@@ -77,8 +77,10 @@ TEST(TiledMapWriting, TilesAreTheSpritesAsTheEditorDrawsThem) {
 
 TEST(TiledMapWriting, TheSampleSizedFontGivesTheSheetsGrid) {
     test::ProgramFolder folder = test::SampleLikeFolder();
-    HeadlessEditor editor(folder.path());
-    const leveltool::TiledMap tiled = ExportTiledMap(editor, "x.png");
+    const LoadedFolder loaded(folder.path());
+    LevelMap base;
+    BuildBaseLevel(base, loaded.state().Wall_Spr_Num, loaded.state().Sand_Spr_Num);
+    const leveltool::TiledMap tiled = ExportTiledMap(loaded, base, "x.png");
     // The base level holds only sprites of the font: no extra tile, ten a row.
     EXPECT_EQ(tiled.tileset.width(), 320);
     EXPECT_EQ(tiled.tileset.height(), 224);
@@ -92,9 +94,9 @@ TEST(TiledMapWriting, RefusesSpritesTiledCannotTile) {
     for (const auto& [height, width] : {std::pair{0, 4}, {3, 0}, {61, 4}, {3, 61}}) {
         SCOPED_TRACE(std::to_string(height) + " x " + std::to_string(width));
         test::ProgramFolder folder(height, width, 1, 2, SmallPixel);
-        HeadlessEditor editor(folder.path());
+        const LoadedFolder loaded(folder.path());
         try {
-            ExportTiledMap(editor, "x.png");
+            ExportTiledMap(loaded, LevelMap(), "x.png");
             ADD_FAILURE() << "exported";
         } catch (const leveltool::ToolError& error) {
             EXPECT_EQ(

@@ -1,4 +1,4 @@
-#include "core/failure.h"
+#include "core/failure/failure.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +35,8 @@ struct Map : test::Editor {
     }
     void fillMap(std::int32_t number) {
         for (int row = 1; row <= 12; ++row)
-            for (int column = 1; column <= 15; ++column) s().Level_Map.at(row, column) = number;
+            for (int column = 1; column <= 15; ++column)
+                s().Level_Map.at(row, column) = number;
     }
 };
 
@@ -77,7 +78,8 @@ TEST(MapDrawing, DrawsOneCellOpaqueOrTransparent) {
         // Nothing else of the picture is touched.
         EXPECT_EQ(test::Art(map.form.Img_Out, {12, 0, 480, 384}),
                   std::vector<std::string>(384, std::string(468, '?')));
-        EXPECT_EQ(test::Art(map.form.Img_Out, {0, 0, 7, 384}), std::vector<std::string>(384, "???????"));
+        EXPECT_EQ(test::Art(map.form.Img_Out, {0, 0, 7, 384}),
+                  std::vector<std::string>(384, "???????"));
     }
 }
 
@@ -90,8 +92,10 @@ TEST(MapDrawing, DrawsNothingForASpriteSizeOfZeroOrLess) {
         Map map(c.width, c.height);
         map.sprite(7, {"#..#", ".##.", "#..."});
         for (const std::int32_t cell : {-1, 0, 1, 2})
-            for (const std::int32_t mode : {0, 1}) map.form.Draw_Sprite_In_Case(7, cell, cell, mode);
-        EXPECT_EQ(test::CellSummary(map.form.Img_Out), std::vector<std::string>(12, std::string(15, '?')));
+            for (const std::int32_t mode : {0, 1})
+                map.form.Draw_Sprite_In_Case(7, cell, cell, mode);
+        EXPECT_EQ(test::CellSummary(map.form.Img_Out),
+                  std::vector<std::string>(12, std::string(15, '?')));
     }
 }
 
@@ -105,21 +109,49 @@ TEST(MapDrawing, CountsColumnsAndLinesPastTheStoreAsOff) {
         Rect area;
         std::vector<std::string> art;
     } cases[] = {
-        {"70 wide, cell 0", 70, 2, 0, 0, {58, 0, 72, 3}, {"##..........??", "##..........??", "??????????????"}},
-        {"70 wide, cell 1", 70, 2, 1, 0, {68, 0, 142, 2},
+        {"70 wide, cell 0",
+         70,
+         2,
+         0,
+         0,
+         {58, 0, 72, 3},
+         {"##..........??", "##..........??", "??????????????"}},
+        {"70 wide, cell 1",
+         70,
+         2,
+         1,
+         0,
+         {68, 0, 142, 2},
          {"??" + on60 + off10 + "??", "??" + on60 + off10 + "??"}},
-        {"70 high, cell 0", 2, 70, 0, 0, {0, 58, 3, 72},
-         {"##?", "##?", "..?", "..?", "..?", "..?", "..?", "..?", "..?", "..?", "..?", "..?", "???", "???"}},
-        {"two billion wide and high, cell 0", 2000000000, 2000000000, 0, 0, {58, 58, 62, 62},
+        {"70 high, cell 0",
+         2,
+         70,
+         0,
+         0,
+         {0, 58, 3, 72},
+         {"##?", "##?", "..?", "..?", "..?", "..?", "..?", "..?", "..?", "..?", "..?", "..?", "???",
+          "???"}},
+        {"two billion wide and high, cell 0",
+         2000000000,
+         2000000000,
+         0,
+         0,
+         {58, 58, 62, 62},
          {"##..", "##..", "....", "...."}},
-        {"two billion wide and high, bottom-right corner", 2000000000, 2000000000, 0, 0,
-         {478, 382, 480, 384}, {"..", ".."}},
+        {"two billion wide and high, bottom-right corner",
+         2000000000,
+         2000000000,
+         0,
+         0,
+         {478, 382, 480, 384},
+         {"..", ".."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Map map(c.width, c.height);
         for (int column = 1; column <= 60; ++column)
-            for (int line = 1; line <= 60; ++line) map.s().Sprites.set(1, column, line, 1);
+            for (int line = 1; line <= 60; ++line)
+                map.s().Sprites.set(1, column, line, 1);
         map.form.Draw_Sprite_In_Case(1, c.caseX, c.caseY, 0);
         EXPECT_EQ(test::Art(map.form.Img_Out, c.area), c.art);
     }
@@ -134,7 +166,8 @@ TEST(MapDrawing, CellsOfAHugeSpriteOffThePictureDrawNothing) {
         Map map(2000000000, 2000000000);
         map.s().Sprites.set(1, 1, 1, 1);
         map.form.Draw_Sprite_In_Case(1, c.caseX, c.caseY, 0);
-        EXPECT_EQ(test::CellSummary(map.form.Img_Out), std::vector<std::string>(12, std::string(15, '?')));
+        EXPECT_EQ(test::CellSummary(map.form.Img_Out),
+                  std::vector<std::string>(12, std::string(15, '?')));
     }
 }
 
@@ -153,8 +186,8 @@ TEST(MapDrawing, RedrawsOnAGridOfTheSpriteSize) {
               (std::vector<std::string>{"#...#...", "..####..", "........"}));
     // The map ends at 45 x 24 pixels; the rest keeps its old pixels.
     EXPECT_EQ(test::Art(map.form.Img_Out, {38, 20, 48, 26}),
-              (std::vector<std::string>{".......???", ".......???", "....###???", "....#.#???", "??????????",
-                                        "??????????"}));
+              (std::vector<std::string>{".......???", ".......???", "....###???", "....#.#???",
+                                        "??????????", "??????????"}));
     EXPECT_EQ(test::Art(map.form.Img_Out, {479, 383, 480, 384}), std::vector<std::string>{"?"});
 }
 
@@ -181,7 +214,8 @@ const char* const kBaseMap = "65 65 65 65 65 65 65 65 65 65 65 65 65 65 65\n"
 struct BaseMap : Map {
     BaseMap() : Map(32, 32) {
         for (int column = 1; column <= 32; ++column)
-            for (int line = 1; line <= 32; ++line) s().Sprites.set(65, column, line, 1);
+            for (int line = 1; line <= 32; ++line)
+                s().Sprites.set(65, column, line, 1);
         s().Init_Done = true;
     }
 };
@@ -240,7 +274,8 @@ TEST(BaseLevel, DoesNothingBeforeStartUpIsDone) {
     EXPECT_EQ(test::FailureOf([&] { map.form.Base_Level(); }), u"(no failure)");
     EXPECT_EQ(test::FailureOf([&] { map.form.Button1Click(); }), u"(no failure)");
     EXPECT_EQ(map.s().Level_Map, before);
-    EXPECT_EQ(test::CellSummary(map.form.Img_Out), std::vector<std::string>(12, std::string(15, '?')));
+    EXPECT_EQ(test::CellSummary(map.form.Img_Out),
+              std::vector<std::string>(12, std::string(15, '?')));
 }
 
 TEST(BaseLevel, ABadFieldFailsBeforeAnyCellChanges) {
@@ -264,7 +299,8 @@ TEST(BaseLevel, ABadFieldFailsBeforeAnyCellChanges) {
         map.form.Edit_Sand_Spr_Num.setText(c.sand);
         EXPECT_EQ(test::FailureOf([&] { map.form.Button1Click(); }), c.message);
         EXPECT_EQ(map.s().Level_Map, before);
-        EXPECT_EQ(test::CellSummary(map.form.Img_Out), std::vector<std::string>(12, std::string(15, '?')));
+        EXPECT_EQ(test::CellSummary(map.form.Img_Out),
+                  std::vector<std::string>(12, std::string(15, '?')));
     }
 }
 

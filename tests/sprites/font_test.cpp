@@ -1,4 +1,4 @@
-#include "core/failure.h"
+#include "core/failure/failure.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

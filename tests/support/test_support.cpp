@@ -1,6 +1,6 @@
 #include "tests/support/test_support.h"
 
-#include "core/failure.h"
+#include "core/failure/failure.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -4,11 +4,11 @@
 // dialogs, an editor in a program folder of its own, pictures as text art,
 // and paths as the editor's text.
 
-#include "core/controls.h"
-#include "core/editor_state.h"
-#include "core/form.h"
-#include "core/picture.h"
-#include "core/text.h"
+#include "core/picture/picture.h"
+#include "core/state/editor_state.h"
+#include "core/text/text.h"
+#include "form/controls.h"
+#include "form/form.h"
 #include "tests/support/posix_support.h"
 
 #include <deque>

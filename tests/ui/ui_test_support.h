@@ -4,7 +4,7 @@
 // watcher that records and closes error boxes, and a main() that picks Qt's
 // offscreen platform when no other is asked for.
 
-#include "core/editor_state.h"
+#include "core/state/editor_state.h"
 #include "ui/main_window.h"
 
 #include <QList>
@@ -69,7 +69,7 @@ int RunWindowTest(QObject& test, int argc, char** argv);
 
 } // namespace trovik::test
 
-#define TROVIK_WINDOW_TEST_MAIN(TestClass)                                                        \
+#define TROVIK_WINDOW_TEST_MAIN(TestClass)                                                         \
     int main(int argc, char** argv) {                                                              \
         TestClass test;                                                                            \
         return trovik::test::RunWindowTest(test, argc, argv);                                      \

@@ -1,0 +1,105 @@
+#include "core/picture/picture.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace trovik {
+
+Rect Rect::intersected(const Rect& other) const {
+    Rect r{std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
+           std::min(bottom, other.bottom)};
+    return r.isEmpty() ? Rect{} : r;
+}
+
+Rect Rect::united(const Rect& other) const {
+    if (isEmpty()) return other;
+    if (other.isEmpty()) return *this;
+    return {std::min(left, other.left), std::min(top, other.top), std::max(right, other.right),
+            std::max(bottom, other.bottom)};
+}
+
+Picture::Picture(int width, int height) : width_(width), height_(height) {}
+
+void Picture::ensureExists() {
+    if (exists()) return;
+    pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), kWhite);
+    markChanged(bounds());
+}
+
+void Picture::fillRect(const Rect& area, Colour colour) {
+    const Rect r = area.intersected(bounds());
+    // A first fill over the whole picture hides the white it starts with:
+    // make the picture for it without writing white first.
+    if (!exists() && r == bounds())
+        pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+    else
+        ensureExists();
+    // The first row is filled pixel by pixel, the others are copies of it.
+    Colour* first = pixels_.data() + r.top * width_ + r.left;
+    std::fill_n(first, r.width(), colour);
+    const auto rowBytes = static_cast<std::size_t>(r.width()) * sizeof(Colour);
+    for (auto y = r.top + 1; y < r.bottom; ++y)
+        std::memcpy(pixels_.data() + y * width_ + r.left, first, rowBytes);
+    markChanged(r);
+}
+
+void Picture::setPixel(std::int64_t x, std::int64_t y, Colour colour) {
+    ensureExists();
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    pixels_[static_cast<std::size_t>(y * width_ + x)] = colour;
+    markChanged({x, y, x + 1, y + 1});
+}
+
+void Picture::copyRect(std::int64_t left, std::int64_t top, Picture& source,
+                       const Rect& sourceArea) {
+    ensureExists();
+    source.ensureExists();
+    // Clip in source coordinates against both pictures, then copy row by row.
+    const std::int64_t dx = left - sourceArea.left;
+    const std::int64_t dy = top - sourceArea.top;
+    const Rect destInSource{-dx, -dy, width_ - dx, height_ - dy};
+    const Rect from = sourceArea.intersected(source.bounds()).intersected(destInSource);
+    if (from.isEmpty()) return;
+    for (auto y = from.top; y < from.bottom; ++y) {
+        const Colour* src = source.pixels_.data() + y * source.width_ + from.left;
+        Colour* dst = pixels_.data() + (y + dy) * width_ + from.left + dx;
+        std::memcpy(dst, src, static_cast<std::size_t>(from.width()) * sizeof(Colour));
+    }
+    markChanged({from.left + dx, from.top + dy, from.right + dx, from.bottom + dy});
+}
+
+void Picture::drawBlock(std::int64_t left, std::int64_t top, const Colour* block,
+                        std::int64_t width, std::int64_t height,
+                        std::optional<Colour> transparent) {
+    ensureExists();
+    const Rect r = Rect{left, top, left + width, top + height}.intersected(bounds());
+    if (r.isEmpty()) return;
+    Colour* const pixels = pixels_.data();
+    const std::int64_t stride = width_;
+    const std::int64_t count = r.width();
+    std::int64_t from = (r.top - top) * width + (r.left - left); // in the block
+    std::int64_t to = r.top * stride + r.left;                   // in the picture
+    for (auto y = r.top; y < r.bottom; ++y, from += width, to += stride) {
+        if (!transparent) {
+            std::memcpy(pixels + to, block + from,
+                        static_cast<std::size_t>(count) * sizeof(Colour));
+            continue;
+        }
+        for (std::int64_t i = 0; i < count; ++i)
+            if (block[from + i] != *transparent) pixels[to + i] = block[from + i];
+    }
+    markChanged(r);
+}
+
+Colour Picture::pixel(std::int64_t x, std::int64_t y) const {
+    if (!exists() || x < 0 || y < 0 || x >= width_ || y >= height_) return kWhite;
+    return pixels_[static_cast<std::size_t>(y * width_ + x)];
+}
+
+Rect Picture::takeChanged() {
+    const Rect r = changed_;
+    changed_ = {};
+    return r;
+}
+
+} // namespace trovik

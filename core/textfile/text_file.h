@@ -1,0 +1,87 @@
+#pragma once
+
+// The editor's one kind of text file: assign a path, open it for reading or
+// writing, read or write whole lines, close.
+//
+// Reading: bytes are UTF-8, decoded line by line (an invalid byte becomes one
+// U+FFFD). A UTF-8 byte-order mark at the very start of the file is skipped.
+// A line ends at LF, CR LF or a byte 26; any other CR is dropped. Reads past
+// the end give empty lines.
+//
+// Writing: lines are UTF-8 and end with CR LF. They reach the file through
+// SaveFile (files/save_file.h) when close() commits them, so a failed write
+// never damages the file that was there. A file left open by a failure is
+// closed by the destructor, and an unfinished save changes nothing.
+//
+// Every failure is the editor's file failure (core/failure/failure.h) for
+// the path.
+
+#include "core/text/text.h"
+#include "files/read_file.h"
+#include "files/save_file.h"
+
+#include <string>
+#include <string_view>
+
+namespace trovik {
+
+// A file's path: the bytes the system takes, and the text messages show. The
+// editor's paths are text; a program given paths by the system keeps their
+// bytes as they are, whatever they are.
+struct FilePath {
+    std::string native;
+    Text shown;
+};
+FilePath PathFromText(const Text& path);
+FilePath PathFromNative(std::string native);
+
+class TextFile {
+public:
+    TextFile() = default;
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+    ~TextFile();
+
+    // Fails with the invalid-name message for a path over 259 characters or
+    // one holding a character the system cannot take (a NUL).
+    void assign(const FilePath& path);
+    void assign(const Text& path) { assign(PathFromText(path)); }
+
+    void openForReading();
+    void openForWriting();
+
+    Text readLine();
+    // The same line as its bytes, before decoding: valid until the next read.
+    std::string_view readLineBytes();
+    // True once every byte has been read; further reads give empty lines.
+    bool atEnd();
+    void writeLine(const Text& line);
+    void close();
+
+private:
+    enum class Mode { Closed, Reading, Writing };
+
+    bool fill();
+    void discard() noexcept;
+    [[noreturn]] void fail(int error) const;
+
+    Text path_;
+    std::string nativePath_;
+    Mode mode_ = Mode::Closed;
+
+    // Reading
+    files::FileReader reader_;
+    std::string in_;
+    std::size_t inPos_ = 0;
+    bool atStart_ = true;
+    bool atEnd_ = false;
+    std::string line_; // a line that spans two reads, or that held a CR
+
+    // Writing
+    files::SaveFile save_;
+};
+
+// Where the running program file lies, as the system reports it.
+Text RunningProgramFile();
+
+} // namespace trovik
