@@ -354,7 +354,7 @@ Gids LayerGids(const TileLayer& layer) {
             throw ToolError("the tile layer " + shownName + " is compressed with " +
                             Quoted(layer.compression) +
                             ", which trovik-level does not read; in Tiled, choose the tile "
-                            "layer format CSV or Base64 (uncompressed, zlib or gzip)");
+                            "layer format CSV, XML or Base64 (uncompressed, zlib or gzip)");
         }
     } else {
         throw ToolError("the tile layer " + shownName + " has the encoding " +

@@ -268,7 +268,7 @@ TEST(TiledMapReading, RefusesWhatIsNoLevel) {
          Map(ours + Layer("<data encoding=\"base64\" compression=\"zstd\">KLUv/QBYAAA=</data>")),
          "the tile layer \"level\" is compressed with \"zstd\", which trovik-level does not read; "
          "in Tiled, "
-         "choose the tile layer format CSV or Base64 (uncompressed, zlib or gzip)"},
+         "choose the tile layer format CSV, XML or Base64 (uncompressed, zlib or gzip)"},
         {"another encoding", Map(ours + Layer("<data encoding=\"hex\">00</data>")),
          "the tile layer \"level\" has the encoding \"hex\", which Tiled does not write"},
         {"compressed CSV",
