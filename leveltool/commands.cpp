@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "core/save_file.h"
 #include "leveltool/png.h"
+#include "leveltool/thumbnail.h"
 #include "leveltool/tiled_map_reader.h"
 #include "leveltool/tiled_map_writer.h"
 #include "leveltool/tool_error.h"
@@ -99,6 +100,14 @@ int RenderLevel(HeadlessEditor& editor, const std::string& level, int scale,
 
 int RenderSheet(HeadlessEditor& editor, int scale, const std::string& output) {
     WriteWhole(output, EncodePng(editor.form().Img_Input, scale));
+    return 0;
+}
+
+int MakeThumbnail(HeadlessEditor& editor, const std::string& input, int size,
+                  const std::string& output, Messages& messages) {
+    if (!Load(editor, LocalPath(input), messages)) return 1;
+    const GreyImage thumbnail = ScaleToGrey(editor.form().Img_Out, size);
+    WriteDirectly(output, EncodeGreyPng(thumbnail.width, thumbnail.height, thumbnail.pixels));
     return 0;
 }
 

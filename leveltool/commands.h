@@ -1,6 +1,6 @@
 #pragma once
 
-// The five commands of trovik-level, on an editor already started on its
+// The commands of trovik-level, on an editor already started on its
 // program folder. Each returns the exit status and writes its messages to
 // `messages`; a refusal raises ToolError.
 
@@ -38,6 +38,12 @@ int ExportLevel(HeadlessEditor& editor, const std::string& level, const std::str
 
 // The Tiled map at `input` as a level file at `output`, written by Save Map.
 int ImportLevel(HeadlessEditor& editor, const std::string& input, const std::string& output);
+
+// The thumbnail of `input`, a level's path or file:// URI: the map picture
+// after Load Map scaled down to at most `size` pixels a side, as an 8-bit
+// grey PNG written at `output` itself.
+int MakeThumbnail(HeadlessEditor& editor, const std::string& input, int size,
+                  const std::string& output, Messages& messages);
 
 // The tileset image's name for the map `output`: "NAME.tmx" gives
 // "NAME-sprites.png", in the same folder.
