@@ -28,6 +28,9 @@ packages=(
     # (tmxrasterizer, tiled --export-map) is the independent client of its
     # tests; man checks its manual page
     libspng-dev zlib1g-dev libexpat1-dev tiled man-db
+    # level files on the desktop: the MIME type's tests ask update-mime-database
+    # and GIO (gio); strace sees every file the thumbnailer touches
+    shared-mime-info libglib2.0-bin strace
 )
 
 missing=()
