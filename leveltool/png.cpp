@@ -32,10 +32,18 @@ public:
         header.bit_depth = bitDepth;
         header.color_type = SPNG_COLOR_TYPE_GRAYSCALE;
         Check(spng_set_ihdr(context_.get(), &header));
-        // Rows of one-bit pixels compress best unfiltered (as libpng also
-        // decides); grey rows get libspng's adaptive choice.
-        if (bitDepth < 8)
+        if (bitDepth < 8) {
+            // Rows of one-bit pixels compress best unfiltered, as libpng also
+            // decides.
             Check(spng_set_option(context_.get(), SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING));
+        } else {
+            // Grey images are thumbnails, which their hosts decode and store
+            // as a copy of their own: compressing them would only cost time
+            // (and the averaged textures hardly compress), so their rows are
+            // stored unfiltered, uncompressed.
+            Check(spng_set_option(context_.get(), SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING));
+            Check(spng_set_option(context_.get(), SPNG_IMG_COMPRESSION_LEVEL, 0));
+        }
         Check(spng_encode_image(context_.get(), nullptr, 0, SPNG_FMT_PNG,
                                 SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE));
     }

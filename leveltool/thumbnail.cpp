@@ -39,10 +39,11 @@ std::string SchemeOf(const std::string& input) {
     return scheme;
 }
 
-// The [first, last) span of `count` destination cells that source cell `i`
-// of `sourceCount` overlaps, and how much of it falls in the first, all in
-// units where a source cell is `count` long and a destination cell
-// `sourceCount` long.
+// Scaling `sourceCount` cells down to `count`, lengths are counted in units
+// where a source cell is `count` long and an output cell `sourceCount`, so
+// that every overlap is a whole number. For each source cell: the output
+// cell it starts in, and how much of it lies there; the rest lies in the
+// next (a source cell is no longer than an output cell).
 struct Span {
     int first = 0;
     std::int64_t inFirst = 0; // the rest, count - inFirst, falls in first + 1
@@ -58,6 +59,28 @@ std::vector<Span> Spans(int sourceCount, int count) {
         spans[static_cast<std::size_t>(i)] = {first, std::min(end, firstEnd) - start};
     }
     return spans;
+}
+
+// For each output cell, the source cells it covers and how much of each, in
+// the same units.
+struct Tap {
+    std::int32_t source;
+    std::int32_t weight;
+};
+
+std::vector<std::vector<Tap>> Taps(int sourceCount, int count) {
+    std::vector<std::vector<Tap>> taps(static_cast<std::size_t>(count));
+    for (int o = 0; o < count; ++o) {
+        const std::int64_t start = static_cast<std::int64_t>(o) * sourceCount;
+        const std::int64_t end = start + sourceCount;
+        for (std::int64_t i = start / count; i * count < end; ++i) {
+            const std::int64_t overlap =
+                std::min(end, (i + 1) * count) - std::max(start, i * count);
+            taps[static_cast<std::size_t>(o)].push_back(
+                {static_cast<std::int32_t>(i), static_cast<std::int32_t>(overlap)});
+        }
+    }
+    return taps;
 }
 
 } // namespace
@@ -116,41 +139,57 @@ GreyImage ScaleToGrey(const Picture& picture, int size) {
         image.width = sourceWidth == longest ? size : scaled(sourceWidth);
         image.height = sourceHeight == longest ? size : scaled(sourceHeight);
     }
-    const std::vector<Span> columns = Spans(sourceWidth, image.width);
     const std::vector<Span> rows = Spans(sourceHeight, image.height);
 
-    // White's share of each output pixel, in units of 1 / (sourceWidth x
-    // sourceHeight) of the pixel: each source pixel adds its overlap.
-    const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
-    std::vector<std::int64_t> white(count, 0);
-    std::vector<std::int64_t> rowSums(static_cast<std::size_t>(image.width) + 1);
+    // Down the rows first, then across: each source row adds its overlap
+    // with the output row it starts in and with the next (no more, as a
+    // source row is no taller than an output row) to two sums per source
+    // column; once the source rows have passed an output row, each of its
+    // pixels sums the columns it covers. The units: a source pixel is
+    // image.width x image.height, an output pixel sourceWidth x sourceHeight
+    // (`whole`), so every weight is a whole number and the result exact.
+    const std::vector<std::vector<Tap>> taps = Taps(sourceWidth, image.width);
+
+    const std::int64_t whole = static_cast<std::int64_t>(sourceWidth) * sourceHeight;
+    const std::size_t width = static_cast<std::size_t>(image.width);
+    const std::size_t sourceColumns = static_cast<std::size_t>(sourceWidth);
+    image.pixels.resize(width * static_cast<std::size_t>(image.height));
+    std::vector<std::int32_t> current(sourceColumns, 0);
+    std::vector<std::int32_t> next(sourceColumns, 0);
+    int currentRow = 0;
+    const auto writeOut = [&] {
+        std::uint8_t* out = image.pixels.data() + static_cast<std::size_t>(currentRow) * width;
+        for (std::size_t c = 0; c < width; ++c) {
+            std::int64_t sum = 0;
+            for (const Tap& tap : taps[c])
+                sum += static_cast<std::int64_t>(tap.weight) *
+                       current[static_cast<std::size_t>(tap.source)];
+            out[c] = static_cast<std::uint8_t>((255 * sum + whole / 2) / whole);
+        }
+        current.swap(next);
+        std::fill(next.begin(), next.end(), 0);
+        ++currentRow;
+    };
     const Colour* pixels = picture.exists() ? picture.pixels().data() : nullptr;
     for (int y = 0; y < sourceHeight; ++y) {
-        std::fill(rowSums.begin(), rowSums.end(), 0);
-        for (int x = 0; x < sourceWidth; ++x) {
-            // A picture not yet drawn is white, as Picture::pixel gives it.
-            if (pixels &&
-                pixels[static_cast<std::size_t>(y) * sourceWidth + static_cast<std::size_t>(x)] !=
-                    kWhite)
-                continue;
-            const Span& span = columns[static_cast<std::size_t>(x)];
-            rowSums[static_cast<std::size_t>(span.first)] += span.inFirst;
-            rowSums[static_cast<std::size_t>(span.first) + 1] += image.width - span.inFirst;
-        }
         const Span& span = rows[static_cast<std::size_t>(y)];
-        const auto add = [&](int row, std::int64_t weight) {
-            if (weight == 0) return;
-            std::int64_t* out = white.data() + static_cast<std::size_t>(row) * image.width;
-            for (int x = 0; x < image.width; ++x)
-                out[x] += weight * rowSums[static_cast<std::size_t>(x)];
-        };
-        add(span.first, span.inFirst);
-        add(span.first + 1, image.height - span.inFirst);
+        while (currentRow < span.first)
+            writeOut();
+        const auto inFirst = static_cast<std::int32_t>(span.inFirst);
+        const auto inNext = static_cast<std::int32_t>(image.height - span.inFirst);
+        const Colour* line =
+            pixels ? pixels + static_cast<std::size_t>(y) * sourceColumns : nullptr;
+        for (std::size_t x = 0; x < sourceColumns; ++x) {
+            // All ones where white, masking the weights: textures make a
+            // branch a guess. A picture not yet drawn is white, as
+            // Picture::pixel gives it.
+            const std::int32_t white = line ? -static_cast<std::int32_t>(line[x] == kWhite) : -1;
+            current[x] += white & inFirst;
+            next[x] += white & inNext;
+        }
     }
-    const std::int64_t whole = static_cast<std::int64_t>(sourceWidth) * sourceHeight;
-    image.pixels.resize(count);
-    for (std::size_t i = 0; i < count; ++i)
-        image.pixels[i] = static_cast<std::uint8_t>((255 * white[i] + whole / 2) / whole);
+    while (currentRow < image.height)
+        writeOut();
     return image;
 }
 
