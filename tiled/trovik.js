@@ -1,8 +1,8 @@
 // trovik.js: level files of the trovik level editor (*.lvl) as a map format
-// of Tiled 1.8 or later. Opening and saving run trovik-level, so that the
-// level is read, drawn and written by the editor's own code: Open exports
-// the level to a Tiled map and reads that, Save writes the map and imports
-// it, byte for byte as the editor's Save Map writes the level.
+// of Tiled 1.8 (as in Debian 12). Opening and saving run trovik-level, so
+// that the level is read, drawn and written by the editor's own code: Open
+// exports the level to a Tiled map and reads that, Save writes the map and
+// imports it, byte for byte as the editor's Save Map writes the level.
 //
 // Enable it by linking it into Tiled's extensions folder:
 //   ln -s /usr/share/trovik/tiled/trovik.js ~/.config/tiled/extensions/
