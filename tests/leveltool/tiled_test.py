@@ -422,7 +422,7 @@ class AsAUserRunsIt(ToolTest):
                               text=True, env=dict(os.environ, MANWIDTH="80"))
         self.assertEqual((done.returncode, done.stderr), (0, ""))
         text = re.sub(".\b", "", done.stdout)  # bold and underline by overstriking
-        for command in ("check", "render", "sheet", "export", "import"):
+        for command in ("check", "render", "sheet", "export", "import", "thumbnail"):
             self.assertIn("trovik-level " + command, text)
 
     # Installed layouts, with copies of the binary: the user's folder first,
