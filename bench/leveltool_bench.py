@@ -7,6 +7,10 @@
   (Tiled's renderer) drawing the map that trovik-level exported from the same
   level. The two run in turns, N times each, so both see the same machine;
   the medians and their ratio are printed. Target: at most 0.25.
+- thumbnail: the thumbnailer's command, `trovik-level thumbnail --size N`,
+  against `tmxrasterizer --size N` on the exported map, for N = 128 and 256,
+  in turns as for render; the median of the paired ratios. Target: at most
+  0.25.
 - check: 10,000 level files (copies of the sample levels) in one call; the
   median of a few calls after one that warms the file cache. Target: under
   one second.
@@ -73,6 +77,24 @@ def main():
         print("  tmxrasterizer        %7.1f ms   (min %.1f, max %.1f)" % (tiled_ms, min(tiled) * 1000, max(tiled) * 1000))
         print("  ratio                %7.3f      target <= 0.25: %s" % (ratio, "met" if ratio <= 0.25 else "MISSED"))
 
+        thumbnails_met = True
+        for size in (128, 256):
+            thumbnail = [tool, "thumbnail", "--folder", program, "--size", str(size), level,
+                         os.path.join(work, "thumbnail.png")]
+            small = ["tmxrasterizer", "--size", str(size), tmx, os.path.join(work, "tiled-small.png")]
+            timed(thumbnail), timed(small, tiled_env)
+            pairs = []
+            for _ in range(options.runs):
+                pairs.append((timed(thumbnail), timed(small, tiled_env)))
+            ours_ms = statistics.median(p[0] for p in pairs) * 1000
+            tiled_ms = statistics.median(p[1] for p in pairs) * 1000
+            paired = statistics.median(p[0] / p[1] for p in pairs)
+            thumbnails_met = thumbnails_met and paired <= 0.25
+            print("thumbnail, one level, --size %d (median of %d, paired)" % (size, options.runs))
+            print("  trovik-level thumbnail %6.1f ms" % ours_ms)
+            print("  tmxrasterizer --size %6.1f ms" % tiled_ms)
+            print("  ratio (paired)       %7.3f      target <= 0.25: %s" % (paired, "met" if paired <= 0.25 else "MISSED"))
+
         files = os.path.join(work, "levels")
         os.makedirs(files, exist_ok=True)
         sources = [open(os.path.join(REPO, "data", "levels", name), "rb").read() for name in LEVELS]
@@ -89,7 +111,7 @@ def main():
         print("check, %d level files in one call (median of 5)" % options.files)
         print("  trovik-level check   %7.3f s    (min %.3f, max %.3f)   target < 1 s: %s"
               % (check_s, min(calls), max(calls), "met" if check_s < 1 else "MISSED"))
-        return 0 if ratio <= 0.25 and check_s < 1 else 1
+        return 0 if ratio <= 0.25 and thumbnails_met and check_s < 1 else 1
     finally:
         if not options.out:
             shutil.rmtree(work, ignore_errors=True)

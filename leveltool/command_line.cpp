@@ -21,6 +21,7 @@ const char kUsage[] =
     "       trovik-level sheet  [--folder DIR] [--scale N] -o OUT.png\n"
     "       trovik-level export [--folder DIR] LEVEL -o OUT.tmx\n"
     "       trovik-level import [--folder DIR] IN.tmx -o LEVEL\n"
+    "       trovik-level thumbnail [--folder DIR] --size N LEVEL OUT.png\n"
     "Check, draw and convert level files of the trovik level editor, reading and\n"
     "drawing them exactly as the editor does. No display is needed.\n"
     "\n"
@@ -31,6 +32,8 @@ const char kUsage[] =
     "  sheet   the sprite sheet as the editor draws it, as a PNG (320 x 224)\n"
     "  export  a Tiled map (TMX) and, beside it, OUT-sprites.png, its tileset\n"
     "  import  a Tiled map back to a level file, byte for byte as Save Map writes it\n"
+    "  thumbnail  the map picture scaled down to at most N pixels a side, in grey,\n"
+    "          for file managers; LEVEL may be a file:// URI\n"
     "\n"
     "Options:\n"
     "  --folder DIR  the program folder whose Trovik.ini and sprite font are read;\n"
@@ -38,6 +41,7 @@ const char kUsage[] =
     "                ~/.local/share/trovik), else the installed one\n"
     "                (<prefix>/lib/trovik), else the folder of trovik-level itself\n"
     "  --scale N     enlarge every pixel to N x N pixels, 1 to 32 (default 1)\n"
+    "  --size N      thumbnail: the longest side at most N pixels (never enlarged)\n"
     "  --strict      check: a sprite number outside the font is a fault, not a warning\n"
     "  -o FILE       the file to write, replaced whole or not at all\n"
     "  -h, --help    show this help and exit\n"
@@ -56,6 +60,7 @@ struct Invocation {
     std::optional<std::string> folder;
     std::optional<std::string> output;
     std::optional<int> scale;
+    std::optional<int> size;
     bool strict = false;
     bool help = false;
     bool version = false;
@@ -68,6 +73,14 @@ int ParseScale(const std::string& text) {
         value > kMaxScale)
         throw UsageError{"--scale takes a whole number from 1 to " + std::to_string(kMaxScale) +
                          ", not '" + text + "'"};
+    return value;
+}
+
+int ParseSize(const std::string& text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1)
+        throw UsageError{"--size takes a whole number of pixels, at least 1, not '" + text + "'"};
     return value;
 }
 
@@ -115,6 +128,9 @@ Invocation Parse(const std::vector<std::string>& arguments) {
         } else if (name == "--scale") {
             if (call.scale) throw UsageError{"--scale is given twice"};
             call.scale = ParseScale(value(name, inline_));
+        } else if (name == "--size") {
+            if (call.size) throw UsageError{"--size is given twice"};
+            call.size = ParseSize(value(name, inline_));
         } else {
             throw UsageError{"unknown option '" + argument + "'"};
         }
@@ -125,12 +141,22 @@ Invocation Parse(const std::vector<std::string>& arguments) {
 void Validate(const Invocation& call) {
     const std::string& c = call.command;
     if (c.empty()) throw UsageError{"no command given"};
-    if (c != "check" && c != "render" && c != "sheet" && c != "export" && c != "import")
+    if (c != "check" && c != "render" && c != "sheet" && c != "export" && c != "import" &&
+        c != "thumbnail")
         throw UsageError{"unknown command '" + c + "'"};
     if (call.strict && c != "check") throw UsageError{"--strict is for check only"};
     if (call.scale && c != "render" && c != "sheet")
         throw UsageError{"--scale is for render and sheet only"};
-    if (c == "check") {
+    if (call.size && c != "thumbnail") throw UsageError{"--size is for thumbnail only"};
+    if (c == "thumbnail") {
+        // As a thumbnailer's Exec line gives them: the input, then the output.
+        if (call.output) throw UsageError{"thumbnail takes its output after the level, not -o"};
+        if (!call.size) throw UsageError{"thumbnail needs --size and the longest side in pixels"};
+        if (call.files.size() != 2)
+            throw UsageError{"thumbnail takes a level and the PNG to write, not " +
+                             std::to_string(call.files.size()) + " files"};
+        if (call.files[1].ends_with('/')) throw UsageError{"the output names a folder, not a file"};
+    } else if (c == "check") {
         if (call.output) throw UsageError{"check writes no file; -o is not for check"};
         if (call.files.empty()) throw UsageError{"check needs at least one level file"};
     } else {
@@ -177,6 +203,8 @@ int Run(const std::vector<std::string>& arguments, std::string& out, Messages& m
         if (c == "render") return RenderLevel(folder, call.files[0], scale, *call.output, messages);
         if (c == "sheet") return RenderSheet(folder, scale, *call.output);
         if (c == "export") return ExportLevel(folder, call.files[0], *call.output, messages);
+        if (c == "thumbnail")
+            return MakeThumbnail(folder, call.files[0], *call.size, call.files[1], messages);
         return ImportLevel(folder, call.files[0], *call.output);
     } catch (const ToolError& error) {
         messages.line(std::string("trovik-level: ") + error.what());

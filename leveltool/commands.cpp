@@ -4,6 +4,7 @@
 #include "files/paths.h"
 #include "files/save_file.h"
 #include "leveltool/png.h"
+#include "leveltool/thumbnail.h"
 #include "leveltool/tiled_map_reader.h"
 #include "leveltool/tiled_map_writer.h"
 #include "leveltool/tool_error.h"
@@ -125,16 +126,24 @@ int CheckLevels(const LoadedFolder& folder, const std::vector<std::string>& leve
     return status;
 }
 
+namespace {
+
 // The map picture as the editor shows it after Load Map: black where no cell
 // reaches, as start-up left it, and every cell drawn.
+Picture MapPicture(const LoadedFolder& folder, const LevelMap& map) {
+    Picture picture(kMapWidth, kMapHeight);
+    picture.fillRect(picture.bounds(), kBlack);
+    DrawLevel(picture, folder.state(), map);
+    return picture;
+}
+
+} // namespace
+
 int RenderLevel(const LoadedFolder& folder, const std::string& level, int scale,
                 const std::string& output, Messages& messages) {
     const std::optional<LevelMap> map = Load(folder, level, messages);
     if (!map) return 1;
-    Picture picture(kMapWidth, kMapHeight);
-    picture.fillRect(picture.bounds(), kBlack);
-    DrawLevel(picture, folder.state(), *map);
-    WriteWhole(output, EncodePng(picture, scale));
+    WriteWhole(output, EncodePng(MapPicture(folder, *map), scale));
     return 0;
 }
 
@@ -143,6 +152,15 @@ int RenderSheet(const LoadedFolder& folder, int scale, const std::string& output
     sheet.fillRect(sheet.bounds(), kBlack);
     DrawSpriteSheet(sheet, folder.state());
     WriteWhole(output, EncodePng(sheet, scale));
+    return 0;
+}
+
+int MakeThumbnail(const LoadedFolder& folder, const std::string& input, int size,
+                  const std::string& output, Messages& messages) {
+    const std::optional<LevelMap> map = Load(folder, LocalPath(input), messages);
+    if (!map) return 1;
+    const GreyImage thumbnail = ScaleToGrey(MapPicture(folder, *map), size);
+    WriteDirectly(output, EncodeGreyPng(thumbnail.width, thumbnail.height, thumbnail.pixels));
     return 0;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The five commands of trovik-level, on a program folder already read. Each
+// The commands of trovik-level, on a program folder already read. Each
 // returns the exit status and writes its messages to `messages`; a refusal
 // raises ToolError.
 
@@ -45,6 +45,12 @@ int ExportLevel(const LoadedFolder& folder, const std::string& level, const std:
 // The Tiled map at `input` as a level file at `output`, written as Save Map
 // writes it.
 int ImportLevel(const LoadedFolder& folder, const std::string& input, const std::string& output);
+
+// The thumbnail of `input`, a level's path or file:// URI: the map picture
+// after Load Map scaled down to at most `size` pixels a side, as an 8-bit
+// grey PNG written at `output` itself.
+int MakeThumbnail(const LoadedFolder& folder, const std::string& input, int size,
+                  const std::string& output, Messages& messages);
 
 // The tileset image's name for the map `output`: "NAME.tmx" gives
 // "NAME-sprites.png", in the same folder.

@@ -24,10 +24,13 @@ packages=(
     libx11-dev libxdamage-dev pkg-config
     # the fuzz targets (libFuzzer comes with clang's runtime libraries)
     clang libclang-rt-14-dev
-    # trovik-level: PNG through zlib, TMX through expat; Tiled (tmxrasterizer,
-    # tiled --export-map) is the independent client of its tests; man checks
-    # its manual page
-    zlib1g-dev libexpat1-dev tiled man-db
+    # trovik-level: PNG through libspng, TMX through expat and zlib; Tiled
+    # (tmxrasterizer, tiled --export-map) is the independent client of its
+    # tests; man checks its manual page
+    libspng-dev zlib1g-dev libexpat1-dev tiled man-db
+    # level files on the desktop: the MIME type's tests ask update-mime-database
+    # and GIO (gio); strace sees every file the thumbnailer touches
+    shared-mime-info libglib2.0-bin strace
 )
 
 missing=()

@@ -3,7 +3,8 @@
 # the .deb that CPack builds, and checks what a user gets: the program folder,
 # the launcher, the desktop entry and AppStream data, the icons, the manual
 # pages, the copyright and changelog, the hardened binary, the package's
-# control fields and lintian's verdict. Then an ordinary user with a fresh
+# control fields and lintian's verdict; the MIME type, thumbnailer and Tiled
+# extension of level files. Then an ordinary user with a fresh
 # home starts the unpacked package's launcher (user_session.sh).
 #
 #   check_layout.sh BUILD_DIR CMAKE CPACK
@@ -20,7 +21,8 @@ source "$(dirname "$0")/checks.sh"
 # A missing tool is named here rather than showing as a later failure.
 declare -A needed=([file]="cpack, to make the .deb" [dpkg-deb]="reading the .deb" [lintian]="checking the .deb"
     [appstreamcli]="checking the AppStream data" [desktop-file-validate]="checking the desktop entry"
-    [readelf]="checking the binary" [gzip]="the manual pages" [dash]="checking the launcher")
+    [readelf]="checking the binary" [gzip]="the manual pages" [dash]="checking the launcher"
+    [update-mime-database]="checking the MIME type")
 for tool in "${!needed[@]}"; do
     command -v "$tool" >/dev/null ||
         fail "this test needs the program $tool (${needed[$tool]}): scripts/deps.sh installs it"
@@ -49,6 +51,51 @@ gzip_9n() {
 xml_text() { sed -n "s|.*<$2\( [^>]*\)\?>\(.*\)</$2>.*|\2|p" "$1" | head -n1; }
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+
+# Level files on the desktop: the MIME type (named by the application's id)
+# that a scratch MIME database gives *.lvl, the thumbnailer whose Exec line
+# draws a sample level with the installed tool, and the Tiled extension.
+check_level_files() {
+    local prefix=$1 what=$2 id=$3
+    local package=$prefix/share/mime/packages/$id.xml mime=$scratch/$what-mime
+    if [[ ! -f $package ]]; then
+        fail "$what: no MIME type $package"
+    else
+        mkdir -p "$mime/packages"
+        cp /usr/share/mime/packages/freedesktop.org.xml "$package" "$mime/packages/"
+        update-mime-database "$mime" || fail "$what: update-mime-database refuses $package"
+        grep -qx 'application/x-trovik-level text/plain' "$mime/subclasses" ||
+            fail "$what: level files are not a kind of text/plain"
+        grep -qx '50:application/x-trovik-level:\*\.lvl' "$mime/globs2" ||
+            fail "$what: the MIME database does not give *.lvl the type application/x-trovik-level"
+    fi
+
+    local thumbnailer=$prefix/share/thumbnailers/trovik.thumbnailer
+    if [[ ! -f $thumbnailer ]]; then
+        fail "$what: no thumbnailer $thumbnailer"
+    else
+        local try exec types words=() word picture=$scratch/$what-thumbnail.png
+        try=$(sed -n 's/^TryExec=//p' "$thumbnailer")
+        exec=$(sed -n 's/^Exec=//p' "$thumbnailer")
+        types=$(sed -n 's/^MimeType=//p' "$thumbnailer")
+        [[ -x $prefix/bin/$try ]] || fail "$what: the thumbnailer tries $try, which is not in $prefix/bin"
+        [[ ";$types" == *";application/x-trovik-level;"* ]] || fail "$what: the thumbnailer is not for level files"
+        # As a host runs it: words first, then %s, %u and %o in each.
+        read -ra words <<<"$exec"
+        for word in "${!words[@]}"; do
+            words[word]=${words[word]//%s/128}
+            words[word]=${words[word]//%u/file://$prefix/lib/trovik/levels/01_first_steps.lvl}
+            words[word]=${words[word]//%o/$picture}
+        done
+        env -i HOME="$scratch/no-home" PATH="$prefix/bin:/usr/bin:/bin" "${words[@]}" ||
+            fail "$what: the thumbnailer's Exec line failed"
+        [[ -f $picture && $(png_size "$picture") == "128 102" ]] || fail "$what: the thumbnail is not 128 x 102"
+    fi
+
+    local extension=$prefix/share/trovik/tiled/trovik.js
+    grep -q 'tiled.registerMapFormat("trovik",' "$extension" 2>/dev/null ||
+        fail "$what: no Tiled extension $extension registering the format trovik"
+}
 
 # Checks an installed tree; $1 is the prefix inside a scratch root.
 check_prefix() {
@@ -138,6 +185,8 @@ check_prefix() {
     others=$(find "$prefix/share/applications" -name '*.desktop' ! -name "$id.desktop")
     [[ -z $others ]] || fail "$what: desktop entries other than $id.desktop: $others"
 
+    check_level_files "$prefix" "$what" "$id"
+
     local size icon
     for size in "${icon_sizes[@]}"; do
         icon=$prefix/share/icons/hicolor/${size}x${size}/apps/trovik.png
@@ -179,7 +228,7 @@ deb=${debs[0]}
 echo "-- package: $(basename "$deb")"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "   Depends: $depends"
-for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins zlib1g libexpat1; do
+for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins zlib1g libexpat1 libspng0; do
     [[ ", $depends," == *", $needed "* || ", $depends," == *", $needed,"* ]] ||
         fail "package: Depends lacks $needed"
 done

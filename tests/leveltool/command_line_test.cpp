@@ -67,6 +67,17 @@ TEST(CommandLine, UsageErrorsExitWith2) {
         {{"check", "--folder=", "a.lvl"}, "--folder needs a value"},
         {{"check", "--frobnicate", "a.lvl"}, "unknown option '--frobnicate'"},
         {{"check", ""}, "an empty file name"},
+        {{"thumbnail", "a.lvl", "a.png"}, "thumbnail needs --size and the longest side in pixels"},
+        {{"thumbnail", "--size", "0", "a.lvl", "a.png"},
+         "--size takes a whole number of pixels, at least 1, not '0'"},
+        {{"thumbnail", "--size=12px", "a.lvl", "a.png"},
+         "--size takes a whole number of pixels, at least 1, not '12px'"},
+        {{"thumbnail", "--size", "128", "a.lvl"},
+         "thumbnail takes a level and the PNG to write, not 1 files"},
+        {{"thumbnail", "--size", "128", "a.lvl", "-o", "a.png"},
+         "thumbnail takes its output after the level, not -o"},
+        {{"thumbnail", "--size", "128", "a.lvl", "out/"}, "the output names a folder, not a file"},
+        {{"render", "--size", "128", "a.lvl", "-o", "a.png"}, "--size is for thumbnail only"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

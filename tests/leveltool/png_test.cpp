@@ -2,6 +2,8 @@
 #include "tests/leveltool/leveltool_fixtures.h"
 
 #include <gtest/gtest.h>
+#include <memory>
+#include <spng.h>
 
 namespace trovik {
 namespace {
@@ -53,6 +55,40 @@ TEST(Png, TheLargestScaleOfTheMapStaysCompact) {
 TEST(Png, RefusesAScaleOutOfRange) {
     EXPECT_THROW(EncodePng(Pattern(), 0), std::invalid_argument);
     EXPECT_THROW(EncodePng(Pattern(), leveltool::kMaxScale + 1), std::invalid_argument);
+}
+
+// The grey image's bytes back, decoded by libspng's own reader.
+std::vector<std::uint8_t> DecodeGrey(const std::string& png, spng_ihdr& header) {
+    const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> context(spng_ctx_new(0),
+                                                                      &spng_ctx_free);
+    EXPECT_EQ(spng_set_png_buffer(context.get(), png.data(), png.size()), 0);
+    EXPECT_EQ(spng_get_ihdr(context.get(), &header), 0);
+    std::size_t size = 0;
+    EXPECT_EQ(spng_decoded_image_size(context.get(), SPNG_FMT_PNG, &size), 0);
+    std::vector<std::uint8_t> pixels(size);
+    EXPECT_EQ(spng_decode_image(context.get(), pixels.data(), size, SPNG_FMT_PNG, 0), 0);
+    return pixels;
+}
+
+// Rows that filters change (a ramp, a repeat, a jump), on an odd width.
+TEST(Png, AGreyImageIsEightBitGreyWithEveryByte) {
+    const int width = 7, height = 5;
+    std::vector<std::uint8_t> grey(width * height);
+    for (int i = 0; i < width * height; ++i)
+        grey[i] = static_cast<std::uint8_t>(i * 37 % 256);
+    grey[3 * width] = 255;
+    spng_ihdr header{};
+    EXPECT_EQ(DecodeGrey(leveltool::EncodeGreyPng(width, height, grey), header), grey);
+    EXPECT_EQ(header.width, 7u);
+    EXPECT_EQ(header.height, 5u);
+    EXPECT_EQ(header.bit_depth, 8);
+    EXPECT_EQ(header.color_type, SPNG_COLOR_TYPE_GRAYSCALE);
+}
+
+TEST(Png, RefusesAGreyImageOfAnotherSize) {
+    EXPECT_THROW(leveltool::EncodeGreyPng(2, 2, std::vector<std::uint8_t>(3)),
+                 std::invalid_argument);
+    EXPECT_THROW(leveltool::EncodeGreyPng(0, 2, {}), std::invalid_argument);
 }
 
 } // namespace

@@ -91,3 +91,29 @@ register("trovik-erase", m => {
     edit.setTile(6, 1, null);
     edit.apply();
 });
+
+// A save that trovik-level refuses, through the level format of trovik.js:
+// `tiled --export-map trovik-refused-save in.tmx NAME.txt` saves a copy with
+// a flipped cell as NAME.lvl and writes the message that Tiled would show
+// for it into NAME.txt (Tiled's --export-map prints no format's message;
+// a script's write through another format raises it as an Error).
+tiled.registerMapFormat("trovik-refused-save", {
+    name: "trovik test: refused save",
+    extension: "txt",
+    write: function (map, fileName) {
+        const copy = copyOf(map, map.width);
+        const layer = copy.layerAt(0);
+        const edit = layer.edit();
+        edit.setTile(4, 2, layer.tileAt(4, 2), Tile.FlippedHorizontally);
+        edit.apply();
+        let message = "saved";
+        try {
+            tiled.mapFormat("trovik").write(copy, fileName.replace(/\.txt$/, ".lvl"));
+        } catch (error) {
+            message = error.message;
+        }
+        const report = new TextFile(fileName, TextFile.WriteOnly);
+        report.write(message);
+        report.commit();
+    },
+});

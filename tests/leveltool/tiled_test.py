@@ -4,12 +4,14 @@
 Tiled's own renderer (tmxrasterizer) must draw an exported map exactly as
 trovik-level renders the level; maps that Tiled itself rewrote or edited
 (tiled --export-map with the formats of tiled_extension.js) must import back
-to the level bytes Save Map writes. Both Tiled programs run headless on Qt's
-offscreen platform. Also the program as a user starts it: exit status,
-messages, the default program folder, no display.
+to the level bytes Save Map writes. Tiled with the trovik.js extension opens
+and saves level files as export and import do. Both Tiled programs run
+headless on Qt's offscreen platform. Also the program as a user starts it:
+exit status, messages, the default program folder, no display.
 
 Environment: TROVIK_LEVEL, the built trovik-level; TROVIK_DATA, the
-repository's data folder. Python 3 standard library only.
+repository's data folder; TROVIK_TILED_EXTENSION, trovik.js as it is
+installed. Python 3 standard library only.
 """
 
 import os
@@ -24,6 +26,7 @@ import zlib
 TOOL = os.environ.get("TROVIK_LEVEL", "build/trovik-level")
 DATA = os.environ.get("TROVIK_DATA", "data")
 HERE = os.path.dirname(os.path.abspath(__file__))
+EXTENSION = os.environ.get("TROVIK_TILED_EXTENSION", os.path.join(HERE, "..", "..", "tiled", "trovik.js"))
 SAMPLES = ["01_first_steps.lvl", "02_butterfly_cave.lvl", "03_locked_vault.lvl"]
 
 
@@ -192,20 +195,28 @@ class SampleLevels(ToolTest):
         self.assertSamePicture(read_png(self.path("sheet.png")), read_png(self.path("map-sprites.png")))
 
 
+def cells(level):
+    """The file numbers of a level file's bytes, by line."""
+    return [line.split(" : ")[:15] for line in level.decode().split("\r\n")[:12]]
+
+
+def filled(level):
+    """The cells of `level` after the edit of the trovik-fill test format."""
+    expected = cells(level)
+    for y in (3, 4):
+        for x in range(2, 6):
+            expected[y][x] = "049"  # the boulder, sprite 9
+    return expected
+
+
 class EditedInTiled(ToolTest):
-    def cells(self, level):
-        return [line.split(" : ")[:15] for line in level.decode().split("\r\n")[:12]]
 
     def test_a_fill_lands_in_the_level(self):
         original = read_bytes(self.sample(SAMPLES[0]))
         self.tool("export", self.sample(SAMPLES[0]), "-o", self.path("map.tmx"))
         self.tiled_rewrite(self.path("map.tmx"), self.path("edited.tmx"), "trovik-fill")
         self.tool("import", self.path("edited.tmx"), "-o", self.path("edited.lvl"))
-        expected = self.cells(original)
-        for y in (3, 4):
-            for x in range(2, 6):
-                expected[y][x] = "049"  # the boulder, sprite 9
-        self.assertEqual(self.cells(read_bytes(self.path("edited.lvl"))), expected)
+        self.assertEqual(cells(read_bytes(self.path("edited.lvl"))), filled(original))
         # And the edited map still draws as the imported level renders.
         self.tool("render", self.path("edited.lvl"), "-o", self.path("ours.png"))
         self.assertSamePicture(read_png(self.path("ours.png")),
@@ -227,6 +238,116 @@ class EditedInTiled(ToolTest):
                 self.assertEqual(done.stderr, "trovik-level: %s: %s\n" % (edited, message))
                 self.assertEqual(done.stdout, "")
                 self.assertFalse(os.path.exists(self.path("out.lvl")))
+
+
+class OpenedInTiled(ToolTest):
+    """Level files opened and saved by Tiled itself through trovik.js, linked
+    into the extensions folder of a fresh home as a user enables it, with
+    trovik-level found on PATH and its default program folder."""
+
+    def setUp(self):
+        super().setUp()
+        self.home = self.path("home")
+        extensions = os.path.join(self.home, ".config", "tiled", "extensions")
+        os.makedirs(extensions)
+        os.symlink(os.path.abspath(EXTENSION), os.path.join(extensions, "trovik.js"))
+        shutil.copy(os.path.join(HERE, "tiled_extension.js"), extensions)
+        self.bin = self.path("bin")
+        os.makedirs(self.bin)
+        os.symlink(os.path.abspath(TOOL), os.path.join(self.bin, "trovik-level"))
+        self.cache = os.path.join(self.home, ".cache", "trovik", "tiled")
+
+    def env(self, **extra):
+        env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_") and not k.startswith("TROVIK_")}
+        env.update(HOME=self.home, PATH=self.bin + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"),
+                   QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=os.path.join(self.tiled_home, "runtime"))
+        env.update(extra)
+        return env
+
+    def tiled(self, format_name, source, target, status=0, **extra):
+        done = subprocess.run(["tiled", "--export-map", format_name, source, target],
+                              capture_output=True, text=True, env=self.env(**extra))
+        self.assertEqual(done.returncode, status, done.stdout + done.stderr)
+        return done
+
+    def level(self, name, sample):
+        shutil.copy(self.sample(sample), self.path(name))
+        return self.path(name)
+
+    def cached(self):
+        return sorted(os.listdir(self.cache)) if os.path.isdir(self.cache) else []
+
+    def test_an_opened_level_is_drawn_as_render_draws_it(self):
+        for name in SAMPLES:
+            with self.subTest(name):
+                level = self.level("the level é.lvl", name)
+                self.tiled("tmx", level, self.path("opened.tmx"))
+                self.tool("render", level, "-o", self.path("ours.png"))
+                self.assertSamePicture(read_png(self.path("ours.png")),
+                                       self.tmxrasterizer(self.path("opened.tmx"), self.path("tiled.png")))
+                # The tileset image stays in the cache, where the map points,
+                # and nothing else of the opening is left.
+                self.assertEqual(len(self.cached()), 1, self.cached())
+                self.assertRegex(self.cached()[0], r"^sprites-[0-9a-f]{16}\.png$")
+                source = re.search(r'<image source="([^"]+)"', read_bytes(self.path("opened.tmx")).decode()).group(1)
+                self.assertEqual(os.path.realpath(os.path.join(self.work, source)),
+                                 os.path.realpath(os.path.join(self.cache, self.cached()[0])))
+        self.tool("sheet", "-o", self.path("sheet.png"))
+        self.assertSamePicture(read_png(self.path("sheet.png")), read_png(os.path.join(self.cache, self.cached()[0])))
+
+    def test_a_saved_level_is_what_import_writes(self):
+        for name in SAMPLES:
+            with self.subTest(name):
+                self.tool("export", self.sample(name), "-o", self.path("map.tmx"))
+                self.tiled("trovik", self.path("map.tmx"), self.path("saved é.lvl"))
+                self.tool("import", self.path("map.tmx"), "-o", self.path("imported.lvl"))
+                self.assertEqual(read_bytes(self.path("saved é.lvl")), read_bytes(self.path("imported.lvl")))
+                self.assertEqual(read_bytes(self.path("saved é.lvl")), read_bytes(self.sample(name)))
+
+    # Opened from the level, filled in Tiled, saved over the level.
+    def test_a_cell_edited_in_tiled_comes_back_in_the_level(self):
+        level = self.level("cave.lvl", SAMPLES[0])
+        self.tiled("trovik-fill", level, self.path("edited.tmx"))
+        self.tiled("trovik", self.path("edited.tmx"), level)
+        self.assertEqual(cells(read_bytes(level)), filled(read_bytes(self.sample(SAMPLES[0]))))
+
+    def test_a_level_that_does_not_open_shows_why_and_writes_nothing(self):
+        lines = read_bytes(self.sample(SAMPLES[2])).split(b"\r\n")
+        fields = lines[6].split(b" : ")
+        fields[8] = b"1O6"
+        lines[6] = b" : ".join(fields)
+        with open(self.path("bad.lvl"), "wb") as out:
+            out.write(b"\r\n".join(lines))
+        good = self.level("good.lvl", SAMPLES[0])
+        cases = [
+            ("bad.lvl", {}, self.tool("check", self.path("bad.lvl"), status=1).stderr.strip()),
+            ("good.lvl", {"PATH": "/usr/bin:/bin"}, "cannot run trovik-level; is it installed, and on PATH?"),
+        ]
+        for name, extra, message in cases:
+            with self.subTest(name):
+                done = self.tiled("tmx", self.path(name), self.path("out.tmx"), status=1, **extra)
+                self.assertIn("Error: " + message + "\n", done.stdout + done.stderr)
+                self.assertFalse(os.path.exists(self.path("out.tmx")))
+                self.assertEqual(self.cached(), [])
+        self.assertEqual(read_bytes(good), read_bytes(self.sample(SAMPLES[0])))
+
+    def test_a_refused_save_shows_why_and_keeps_the_level(self):
+        self.tool("export", self.sample(SAMPLES[0]), "-o", self.path("map.tmx"))
+        level = self.level("report.lvl", SAMPLES[1])
+        self.tiled("trovik-refused-save", self.path("map.tmx"), self.path("report.txt"))
+        self.assertRegex(read_bytes(self.path("report.txt")).decode(),
+                         r"^trovik-level: \S+/level\.tmx: the cell \(4, 2\) is flipped or rotated; "
+                         r"a level has no flipped or rotated sprites$")
+        self.assertEqual(read_bytes(level), read_bytes(self.sample(SAMPLES[1])))
+        self.assertEqual([name for name in self.cached() if not name.startswith("sprites-")], [])
+
+    def test_another_program_folder_is_named_in_the_environment(self):
+        first = 'name="first sprite number" type="int" value="%s"'
+        other = self.program_folder("other program", first="1")
+        for extra, number in (({}, "41"), ({"TROVIK_TILED_FOLDER": other}, "1")):
+            with self.subTest(number):
+                self.tiled("tmx", self.sample(SAMPLES[0]), self.path("opened.tmx"), **extra)
+                self.assertIn(first % number, read_bytes(self.path("opened.tmx")).decode())
 
 
 class OtherFontsAndNumbers(ToolTest):
@@ -301,7 +422,7 @@ class AsAUserRunsIt(ToolTest):
                               text=True, env=dict(os.environ, MANWIDTH="80"))
         self.assertEqual((done.returncode, done.stderr), (0, ""))
         text = re.sub(".\b", "", done.stdout)  # bold and underline by overstriking
-        for command in ("check", "render", "sheet", "export", "import"):
+        for command in ("check", "render", "sheet", "export", "import", "thumbnail"):
             self.assertIn("trovik-level " + command, text)
 
     # Installed layouts, with copies of the binary: the user's folder first,
