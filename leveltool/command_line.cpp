@@ -5,6 +5,7 @@
 #include "leveltool/tool_error.h"
 
 #include <charconv>
+#include <getopt.h>
 #include <optional>
 
 #ifndef TROVIK_VERSION
@@ -46,6 +47,22 @@ const char kUsage[] =
     "Exit status: 0 done (check: every level reads); 1 a level, map or file was\n"
     "refused or could not be read or written; 2 the command line is wrong.\n";
 
+enum : int { kFolderOption = 256, kScaleOption, kStrictOption, kVersionOption };
+using LongOption = struct option;
+const LongOption kLongOptions[] = {
+    {"folder", required_argument, nullptr, kFolderOption},
+    {"help", no_argument, nullptr, 'h'},
+    {"output", required_argument, nullptr, 'o'},
+    {"scale", required_argument, nullptr, kScaleOption},
+    {"strict", no_argument, nullptr, kStrictOption},
+    {"version", no_argument, nullptr, kVersionOption},
+    {nullptr, 0, nullptr, 0},
+};
+// "-": operands come back in their place (as option 1) whatever
+// POSIXLY_CORRECT says, so options may follow them; ":": a missing value is
+// told from an unknown option.
+const char kShortOptions[] = "-:ho:";
+
 struct UsageError {
     std::string message;
 };
@@ -71,54 +88,99 @@ int ParseScale(const std::string& text) {
     return value;
 }
 
+// The name an option is given by in messages.
+std::string OptionName(int option) {
+    switch (option) {
+    case kFolderOption:
+        return "--folder";
+    case kScaleOption:
+        return "--scale";
+    case kStrictOption:
+        return "--strict";
+    case kVersionOption:
+        return "--version";
+    case 'h':
+        return "--help";
+    default:
+        return "-o";
+    }
+}
+
+// An option getopt_long did not know: unknown, ambiguous, or given a value it
+// takes none of.
+std::string RefusedOption(const std::string& given, int option) {
+    if (option != 0 && given.starts_with("--")) return OptionName(option) + " takes no value";
+    if (option != 0) return "unknown option '-" + std::string(1, static_cast<char>(option)) + "'";
+    const std::string name = given.substr(0, given.find('='));
+    std::string matches;
+    for (const LongOption& o : kLongOptions)
+        if (o.name && name.size() > 2 && std::string_view(o.name).starts_with(name.substr(2)))
+            matches += (matches.empty() ? "" : ", ") + std::string("--") + o.name;
+    if (matches.find(',') != std::string::npos)
+        return "option '" + name + "' is ambiguous (" + matches + ")";
+    return "unknown option '" + given + "'";
+}
+
+// GNU getopt_long: options anywhere, "--" ending them, "-" an operand,
+// "--name=value", "--name value", "-oFILE", "-o FILE" and unique prefixes of
+// the long names.
 Invocation Parse(const std::vector<std::string>& arguments) {
+    std::vector<std::string> copies{"trovik-level"};
+    copies.insert(copies.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& copy : copies)
+        argv.push_back(copy.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(copies.size());
+
+    const auto once = [](std::optional<std::string>& slot, int option, const char* given) {
+        if (slot) throw UsageError{OptionName(option) + " is given twice"};
+        if (given[0] == '\0') throw UsageError{OptionName(option) + " needs a value"};
+        slot = given;
+    };
     Invocation call;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        // "--name=value" or "--name value"
-        const auto value = [&](const std::string& name, const std::string& inline_) -> std::string {
-            if (!inline_.empty() || argument.find('=') != std::string::npos) return inline_;
-            if (i + 1 >= arguments.size()) throw UsageError{name + " needs a value"};
-            return arguments[++i];
-        };
-        const auto once = [](std::optional<std::string>& slot, const std::string& name,
-                             std::string given) {
-            if (slot) throw UsageError{name + " is given twice"};
-            if (given.empty()) throw UsageError{name + " needs a value"};
-            slot = std::move(given);
-        };
-        if (optionsEnded || argument == "-" || !argument.starts_with('-')) {
-            if (call.command.empty())
-                call.command = argument;
-            else
-                call.files.push_back(argument);
-            continue;
-        }
-        const auto equals = argument.find('=');
-        const std::string name = argument.substr(0, equals);
-        const std::string inline_ = equals == std::string::npos ? "" : argument.substr(equals + 1);
-        if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument == "-h" || argument == "--help") {
+    const auto operand = [&](const char* text) {
+        if (call.command.empty())
+            call.command = text;
+        else
+            call.files.emplace_back(text);
+    };
+    optind = 0; // a fresh scan, as each call of Run is
+    opterr = 0; // the messages are ours
+    for (;;) {
+        const int option = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr);
+        if (option == -1) break;
+        switch (option) {
+        case 1: // an operand, in its place among the options
+            operand(optarg);
+            break;
+        case 'h':
             call.help = true;
-        } else if (argument == "--version") {
+            break;
+        case kVersionOption:
             call.version = true;
-        } else if (argument == "--strict") {
+            break;
+        case kStrictOption:
             call.strict = true;
-        } else if (name == "--folder") {
-            once(call.folder, name, value(name, inline_));
-        } else if (argument == "-o" || name == "--output") {
-            once(call.output, name, value(name, inline_));
-        } else if (argument.starts_with("-o")) {
-            once(call.output, "-o", argument.substr(2));
-        } else if (name == "--scale") {
+            break;
+        case kFolderOption:
+            once(call.folder, option, optarg);
+            break;
+        case 'o':
+            once(call.output, option, optarg);
+            break;
+        case kScaleOption:
             if (call.scale) throw UsageError{"--scale is given twice"};
-            call.scale = ParseScale(value(name, inline_));
-        } else {
-            throw UsageError{"unknown option '" + argument + "'"};
+            call.scale = ParseScale(optarg);
+            break;
+        case ':':
+            throw UsageError{OptionName(optopt) + " needs a value"};
+        default:
+            throw UsageError{RefusedOption(argv[static_cast<std::size_t>(optind - 1)], optopt)};
         }
     }
+    for (int i = optind; i < argc; ++i) // after "--"
+        operand(argv[static_cast<std::size_t>(i)]);
     return call;
 }
 

@@ -67,6 +67,11 @@ TEST(CommandLine, UsageErrorsExitWith2) {
         {{"check", "--folder=", "a.lvl"}, "--folder needs a value"},
         {{"check", "--frobnicate", "a.lvl"}, "unknown option '--frobnicate'"},
         {{"check", ""}, "an empty file name"},
+        {{"check", "--strict=yes", "a.lvl"}, "--strict takes no value"},
+        {{"check", "--s", "a.lvl"}, "option '--s' is ambiguous (--scale, --strict)"},
+        {{"check", "-x", "a.lvl"}, "unknown option '-x'"},
+        {{"render", "a.lvl", "--output=x.png", "-oy.png"}, "-o is given twice"},
+        {{"render", "a.lvl", "-o"}, "-o needs a value"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -104,6 +109,16 @@ TEST(CommandLine, OptionsGoAnywhereAfterTheCommandAndDashesEndThem) {
     const Result odd = Tool({"check", w.folder(), "--", w.files.file("a.lvl"), "-odd.lvl"});
     EXPECT_EQ(odd.messages,
               Lines{"-odd.lvl: cannot read the file: Impossible de trouver le fichier spécifié."});
+
+    // Before the command too, by a long name's unique prefix, with "=";
+    // and the same when the environment asks POSIX tools to stop at the
+    // first operand.
+    ASSERT_EQ(::setenv("POSIXLY_CORRECT", "1", 1), 0);
+    const Result early = Tool({"--fold=" + w.program.path(), "render", w.files.file("a.lvl"),
+                               "--output=" + w.files.file("b.png"), "--sc", "3"});
+    ::unsetenv("POSIXLY_CORRECT");
+    EXPECT_EQ(early.status, 0) << testing::PrintToString(early.messages);
+    EXPECT_EQ(test::ReadPng(w.files.read("b.png")).width, 1440);
 }
 
 // ---- check
