@@ -74,6 +74,15 @@ void TextFile::openForReading() {
     atEnd_ = false;
 }
 
+void TextFile::openBytes(std::string bytes) {
+    discard();
+    mode_ = Mode::Reading;
+    in_ = std::move(bytes);
+    inPos_ = in_.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    atStart_ = false;
+    atEnd_ = true; // every byte is in the buffer: fill() has nothing to add
+}
+
 bool TextFile::fill() {
     if (atEnd_) return false;
     in_.resize(kBufferSize);

@@ -48,6 +48,10 @@ public:
     void assign(const Text& path) { assign(PathFromText(path)); }
 
     void openForReading();
+    // Reads `bytes` as if they were the file's, for bytes a program has read
+    // already from where no path leads (its standard input). The lines come
+    // as openForReading gives them; nothing is read from the system.
+    void openBytes(std::string bytes);
     void openForWriting();
 
     Text readLine();
