@@ -3,7 +3,9 @@
 #include "core/failure/failure.h"
 #include "leveltool/png.h"
 #include "leveltool/tool_error.h"
+#include "leveltool/tool_files.h"
 
+#include <algorithm>
 #include <charconv>
 #include <getopt.h>
 #include <optional>
@@ -204,15 +206,25 @@ void Validate(const Invocation& call) {
                                  : " takes one " + std::string(c == "import" ? "map" : "level") +
                                        " file, not " + std::to_string(call.files.size()))};
         if (call.output->ends_with('/')) throw UsageError{"-o names a folder, not a file"};
+        if (c == "export" && *call.output == kStandardStream)
+            throw UsageError{"export writes two files, a map and its tileset picture; the "
+                             "standard output (-o -) cannot take them: name the map's file"};
     }
     for (const std::string& file : call.files)
         if (file.empty()) throw UsageError{"an empty file name"};
+    if (std::count(call.files.begin(), call.files.end(), kStandardStream) > 1)
+        throw UsageError{"the standard input (-) can be read only once"};
 }
 
 } // namespace
 
 int Run(const std::vector<std::string>& arguments, std::string& out, Messages& messages,
         const FolderSearch& search) {
+    const auto refuse = [&](const UsageError& error) {
+        messages.line("trovik-level: " + error.message);
+        messages.line("Try 'trovik-level --help' for more information.");
+        return kExitUsage;
+    };
     Invocation call;
     try {
         call = Parse(arguments);
@@ -226,9 +238,7 @@ int Run(const std::vector<std::string>& arguments, std::string& out, Messages& m
         }
         Validate(call);
     } catch (const UsageError& error) {
-        messages.line("trovik-level: " + error.message);
-        messages.line("Try 'trovik-level --help' for more information.");
-        return kExitUsage;
+        return refuse(error);
     }
 
     try {
@@ -236,10 +246,11 @@ int Run(const std::vector<std::string>& arguments, std::string& out, Messages& m
         const int scale = call.scale.value_or(1);
         const std::string& c = call.command;
         if (c == "check") return CheckLevels(folder, call.files, call.strict, messages);
-        if (c == "render") return RenderLevel(folder, call.files[0], scale, *call.output, messages);
-        if (c == "sheet") return RenderSheet(folder, scale, *call.output);
+        if (c == "render")
+            return RenderLevel(folder, call.files[0], scale, *call.output, out, messages);
+        if (c == "sheet") return RenderSheet(folder, scale, *call.output, out);
         if (c == "export") return ExportLevel(folder, call.files[0], *call.output, messages);
-        return ImportLevel(folder, call.files[0], *call.output);
+        return ImportLevel(folder, call.files[0], *call.output, out);
     } catch (const ToolError& error) {
         messages.line(std::string("trovik-level: ") + error.what());
     } catch (const Failure& failure) {

@@ -2,15 +2,18 @@
 
 #include "core/failure/failure.h"
 #include "files/paths.h"
-#include "files/save_file.h"
 #include "leveltool/png.h"
 #include "leveltool/tiled_map_reader.h"
 #include "leveltool/tiled_map_writer.h"
 #include "leveltool/tool_error.h"
+#include "leveltool/tool_files.h"
 #include "map/drawing.h"
 #include "sprites/sheet.h"
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace trovik::leveltool {
@@ -21,47 +24,31 @@ std::string ShownMessage(const Failure& failure) {
     return ToUtf8(MessageBoxText(failure.message()));
 }
 
-// Every output replaces its file whole or leaves it as it was.
-class Output {
-public:
-    explicit Output(const std::string& path) : path_(path) {
-        guarded([&] { file_.open(path); });
+// The level on the standard input, read whole first: a pipe cannot be opened
+// again, nor its size known before it ends.
+void ReadStandardLevel(std::int32_t firstSpriteNumber, LevelMap& map) {
+    TextFile file;
+    try {
+        file.openBytes(ReadStandardInput(TextFile::kMaxFileSize));
+    } catch (const std::system_error& error) {
+        throw LevelReadFailure(
+            FileFailure(error.code().value(), FromUtf8(std::string(kStandardInputName))), {});
     }
-    void write(std::string_view bytes) {
-        guarded([&] { file_.write(bytes); });
-    }
-    void commit() {
-        guarded([&] { file_.commit(); });
-    }
-
-private:
-    template <class Step> void guarded(Step step) {
-        try {
-            step();
-        } catch (const std::system_error& error) {
-            throw ToolError("cannot write " + path_ + ": " +
-                            ShownMessage(FileFailure(error.code().value(), FromUtf8(path_))));
-        }
-    }
-    std::string path_;
-    files::SaveFile file_;
-};
-
-void WriteWhole(const std::string& path, std::string_view bytes) {
-    Output output(path);
-    output.write(bytes);
-    output.commit();
+    ReadLevel(file, firstSpriteNumber, map);
 }
 
-// The level at `path`, as Load Map reads it; nothing, with the fault
-// reported, when it does not load.
+// The level at `path` ("-": the standard input), as Load Map reads it;
+// nothing, with the fault reported, when it does not load.
 std::optional<LevelMap> Load(const LoadedFolder& folder, const std::string& path,
                              Messages& messages) {
     LevelMap map;
     try {
-        ReadLevelFile(PathFromNative(path), folder.firstSpriteNumber(), map);
+        if (path == kStandardStream)
+            ReadStandardLevel(folder.firstSpriteNumber(), map);
+        else
+            ReadLevelFile(PathFromNative(path), folder.firstSpriteNumber(), map);
     } catch (const LevelReadFailure& failure) {
-        messages.line(DescribeLoadFailure(path, failure));
+        messages.line(DescribeLoadFailure(ShownInputName(path), failure));
         return std::nullopt;
     }
     return map;
@@ -97,30 +84,61 @@ std::string DescribeLoadFailure(const std::string& file, const LevelReadFailure&
            "\": " + message;
 }
 
-int CheckLevels(const LoadedFolder& folder, const std::vector<std::string>& levels, bool strict,
-                Messages& messages) {
+namespace {
+
+// 0 when the level loads (and, when strict, holds only the font's sprites).
+int CheckLevel(const LoadedFolder& folder, const std::string& level, bool strict,
+               Messages& messages) {
+    const std::optional<LevelMap> map = Load(folder, level, messages);
+    if (!map) return 1;
     const std::int32_t firstFont = folder.firstFontSprite();
     const std::int32_t lastFont = folder.lastFontSprite();
     const std::int32_t firstSprite = folder.firstSpriteNumber();
+    const std::string shown = ShownInputName(level);
+    int status = 0;
+    for (int row = 1; row <= LevelMap::kRows; ++row) {
+        for (int column = 1; column <= LevelMap::kColumns; ++column) {
+            const std::int32_t sprite = map->at(row, column);
+            if (sprite >= firstFont && sprite <= lastFont) continue;
+            if (strict) status = 1;
+            messages.line(shown + ":" + std::to_string(row) + ":" + std::to_string(column) + ": " +
+                          (strict ? "" : "warning: ") + "file number " +
+                          std::to_string(FileNumber(sprite, firstSprite)) + " is sprite " +
+                          std::to_string(sprite) + ", which is not in the font (" +
+                          FontRange(folder) + "); the editor draws it as a black cell");
+        }
+    }
+    return status;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return path != kStandardStream && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
+int CheckLevels(const LoadedFolder& folder, const std::vector<std::string>& levels, bool strict,
+                Messages& messages) {
     int status = 0;
     for (const std::string& level : levels) {
-        const std::optional<LevelMap> map = Load(folder, level, messages);
-        if (!map) {
-            status = 1;
+        if (!IsFolder(level)) {
+            status |= CheckLevel(folder, level, strict, messages);
             continue;
         }
-        for (int row = 1; row <= LevelMap::kRows; ++row) {
-            for (int column = 1; column <= LevelMap::kColumns; ++column) {
-                const std::int32_t sprite = map->at(row, column);
-                if (sprite >= firstFont && sprite <= lastFont) continue;
-                if (strict) status = 1;
-                messages.line(level + ":" + std::to_string(row) + ":" + std::to_string(column) +
-                              ": " + (strict ? "" : "warning: ") + "file number " +
-                              std::to_string(FileNumber(sprite, firstSprite)) + " is sprite " +
-                              std::to_string(sprite) + ", which is not in the font (" +
-                              FontRange(folder) + "); the editor draws it as a black cell");
-            }
+        std::vector<FolderFault> faults;
+        const std::vector<std::string> below = LevelsBelow(level, faults);
+        for (const FolderFault& fault : faults) {
+            messages.line(fault.folder + ": cannot read the folder: " +
+                          ShownMessage(FileFailure(fault.error, FromUtf8(fault.folder))));
+            status = 1;
         }
+        if (below.empty() && faults.empty()) {
+            messages.line(level + ": the folder holds no level file (*.lvl)");
+            status = 1;
+        }
+        for (const std::string& file : below)
+            status |= CheckLevel(folder, file, strict, messages);
     }
     return status;
 }
@@ -128,21 +146,22 @@ int CheckLevels(const LoadedFolder& folder, const std::vector<std::string>& leve
 // The map picture as the editor shows it after Load Map: black where no cell
 // reaches, as start-up left it, and every cell drawn.
 int RenderLevel(const LoadedFolder& folder, const std::string& level, int scale,
-                const std::string& output, Messages& messages) {
+                const std::string& output, std::string& standardOutput, Messages& messages) {
     const std::optional<LevelMap> map = Load(folder, level, messages);
     if (!map) return 1;
     Picture picture(kMapWidth, kMapHeight);
     picture.fillRect(picture.bounds(), kBlack);
     DrawLevel(picture, folder.state(), *map);
-    WriteWhole(output, EncodePng(picture, scale));
+    WriteOutput(output, EncodePng(picture, scale), standardOutput);
     return 0;
 }
 
-int RenderSheet(const LoadedFolder& folder, int scale, const std::string& output) {
+int RenderSheet(const LoadedFolder& folder, int scale, const std::string& output,
+                std::string& standardOutput) {
     Picture sheet(kSheetWidth, kSheetHeight);
     sheet.fillRect(sheet.bounds(), kBlack);
     DrawSpriteSheet(sheet, folder.state());
-    WriteWhole(output, EncodePng(sheet, scale));
+    WriteOutput(output, EncodePng(sheet, scale), standardOutput);
     return 0;
 }
 
@@ -160,32 +179,56 @@ int ExportLevel(const LoadedFolder& folder, const std::string& level, const std:
     const std::string imagePath =
         std::string(files::SplitPath(std::string_view(output)).first) + imageName;
     const TiledMap tiled = ExportTiledMap(folder, *map, imageName);
-
-    // Both are complete before either replaces its file; the map, which
-    // names the image, goes last.
-    Output image(imagePath);
-    image.write(EncodePng(tiled.tileset, 1));
-    Output tmx(output);
-    tmx.write(tiled.tmx);
-    image.commit();
-    tmx.commit();
+    WriteMapAndPicture(output, tiled.tmx, imagePath, EncodePng(tiled.tileset, 1));
     return 0;
 }
 
-int ImportLevel(const LoadedFolder& folder, const std::string& input, const std::string& output) {
-    const std::string tmx = ReadMapFile(input);
+namespace {
+
+std::string ReadMapInput(const std::string& input) {
+    if (input != kStandardStream) return ReadMapFile(input);
+    try {
+        return ReadStandardInput(kMaxMapFileSize);
+    } catch (const std::system_error& error) {
+        const int code = error.code().value();
+        if (code == EFBIG)
+            throw ToolError("cannot read the standard input: larger than " +
+                            std::to_string(kMaxMapFileSize >> 20) +
+                            " MiB, far more than a level's map");
+        throw ToolError(std::string("cannot read the standard input: ") + std::strerror(code));
+    }
+}
+
+// The level file's bytes, as WriteLevelFile writes them.
+std::string LevelBytes(const LevelMap& map, std::int32_t firstSpriteNumber) {
+    std::string bytes;
+    for (std::int32_t row = 1; row <= LevelMap::kRows; ++row)
+        bytes += ToUtf8(LevelLine(map, row, firstSpriteNumber)) + "\r\n";
+    return bytes;
+}
+
+} // namespace
+
+int ImportLevel(const LoadedFolder& folder, const std::string& input, const std::string& output,
+                std::string& standardOutput) {
+    const std::string tmx = ReadMapInput(input);
     ImportedLevel level;
     try {
         level = ReadTiledMap(tmx);
     } catch (const ToolError& error) {
-        throw ToolError(input + ": " + error.what());
+        throw ToolError(ShownInputName(input) + ": " + error.what());
     }
     const std::int32_t first = folder.firstSpriteNumber();
     if (level.firstSpriteNumber && *level.firstSpriteNumber != first)
-        throw ToolError(input + ": the map was exported with the first sprite number " +
+        throw ToolError(ShownInputName(input) +
+                        ": the map was exported with the first sprite number " +
                         std::to_string(*level.firstSpriteNumber) +
                         ", the program folder's Trovik.ini gives " + std::to_string(first) +
                         "; import with --folder set to a program folder of the same configuration");
+    if (IsStandardOutput(output) || IsStream(output)) {
+        WriteOutput(output, LevelBytes(level.sprites, first), standardOutput);
+        return 0;
+    }
     try {
         WriteLevelFile(PathFromNative(output), level.sprites, first);
     } catch (const Failure& failure) {

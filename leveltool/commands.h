@@ -26,17 +26,23 @@ std::string DescribeLoadFailure(const std::string& file, const LevelReadFailure&
 
 // Reads every level as Load Map does and reports each fault on one line.
 // Sprite numbers outside the font are warnings, or faults when `strict`.
-// 0 when every level reads (and, when strict, holds only the font's
-// sprites), 1 otherwise.
+// A folder stands for every level file below it (LevelsBelow); "-" for the
+// standard input. 0 when every level reads (and, when strict, holds only the
+// font's sprites), 1 otherwise.
 int CheckLevels(const LoadedFolder& folder, const std::vector<std::string>& levels, bool strict,
                 Messages& messages);
 
+// Inputs and outputs below are files, or "-" for the standard input and
+// output (tool_files.h); what goes to the standard output is appended to
+// `standardOutput`.
+
 // The map picture after Load Map of `level`, as a PNG at `output`.
 int RenderLevel(const LoadedFolder& folder, const std::string& level, int scale,
-                const std::string& output, Messages& messages);
+                const std::string& output, std::string& standardOutput, Messages& messages);
 
 // The sprite sheet as the editor's start-up draws it, as a PNG at `output`.
-int RenderSheet(const LoadedFolder& folder, int scale, const std::string& output);
+int RenderSheet(const LoadedFolder& folder, int scale, const std::string& output,
+                std::string& standardOutput);
 
 // `level` as a Tiled map at `output`, with its tileset image beside it.
 int ExportLevel(const LoadedFolder& folder, const std::string& level, const std::string& output,
@@ -44,7 +50,8 @@ int ExportLevel(const LoadedFolder& folder, const std::string& level, const std:
 
 // The Tiled map at `input` as a level file at `output`, written as Save Map
 // writes it.
-int ImportLevel(const LoadedFolder& folder, const std::string& input, const std::string& output);
+int ImportLevel(const LoadedFolder& folder, const std::string& input, const std::string& output,
+                std::string& standardOutput);
 
 // The tileset image's name for the map `output`: "NAME.tmx" gives
 // "NAME-sprites.png", in the same folder.

@@ -10,33 +10,13 @@
 namespace trovik {
 namespace {
 
-using leveltool::Run;
-
-struct Result {
-    int status = -1;
-    std::string out;
-    std::vector<std::string> messages;
-};
-
-// Runs the tool with a default folder search that finds nothing.
-Result Tool(const std::vector<std::string>& arguments) {
-    Result result;
-    test::GatheredMessages messages;
-    result.status =
-        Run(arguments, result.out, messages, {nullptr, nullptr, "/nonexistent/bin/trovik-level"});
-    result.messages = messages.lines;
-    return result;
-}
-
+using Result = test::ToolResult;
+using test::Workspace;
 using Lines = std::vector<std::string>;
 
-// A program folder with the sample-like font (sprites 1 to 70, first sprite
-// number 41) and level files in a folder of their own.
-struct Workspace {
-    test::ProgramFolder program = test::SampleLikeFolder();
-    test::TempFolder files;
-    std::string folder() const { return "--folder=" + program.path(); }
-};
+Result Tool(const std::vector<std::string>& arguments) {
+    return test::RunTool(arguments);
+}
 
 TEST(CommandLine, UsageErrorsExitWith2) {
     const struct {
@@ -72,6 +52,10 @@ TEST(CommandLine, UsageErrorsExitWith2) {
         {{"check", "-x", "a.lvl"}, "unknown option '-x'"},
         {{"render", "a.lvl", "--output=x.png", "-oy.png"}, "-o is given twice"},
         {{"render", "a.lvl", "-o"}, "-o needs a value"},
+        {{"check", "-", "a.lvl", "-"}, "the standard input (-) can be read only once"},
+        {{"export", "a.lvl", "-o", "-"},
+         "export writes two files, a map and its tileset picture; the standard output (-o -) "
+         "cannot take them: name the map's file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

@@ -1,0 +1,211 @@
+// The files a command names: "-" for the standard streams, pipes and
+// devices, folders of levels.
+
+#include "leveltool/commands.h"
+#include "tests/leveltool/leveltool_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace trovik {
+namespace {
+
+using Lines = std::vector<std::string>;
+using test::RunTool;
+using test::ToolResult;
+using test::Workspace;
+
+// Runs `body` with the standard input reading from `fd` (closed after).
+template <class Body> ToolResult WithStandardInput(int fd, Body body) {
+    const int saved = ::dup(STDIN_FILENO);
+    EXPECT_GE(saved, 0);
+    EXPECT_EQ(::dup2(fd, STDIN_FILENO), STDIN_FILENO);
+    ::close(fd);
+    ToolResult result = body();
+    ::dup2(saved, STDIN_FILENO);
+    ::close(saved);
+    return result;
+}
+
+// ... from a pipe holding `bytes` (less than a pipe's buffer), then its end.
+template <class Body> ToolResult PipedIn(const std::string& bytes, Body body) {
+    int ends[2];
+    EXPECT_EQ(::pipe(ends), 0);
+    EXPECT_EQ(::write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(ends[1]);
+    return WithStandardInput(ends[0], body);
+}
+
+// ... from the file at `path`.
+template <class Body> ToolResult FileIn(const std::string& path, Body body) {
+    return WithStandardInput(::open(path.c_str(), O_RDONLY | O_CLOEXEC), body);
+}
+
+// ---- "-" and the standard streams
+
+TEST(StandardStreams, DashAsAnInputReadsTheStandardInput) {
+    Workspace w;
+    const std::string level = test::LevelText(test::Cells(45));
+    w.files.write("a.lvl", level);
+    ASSERT_EQ(
+        RunTool({"render", w.folder(), w.files.file("a.lvl"), "-o", w.files.file("a.png")}).status,
+        0);
+    ASSERT_EQ(
+        RunTool({"export", w.folder(), w.files.file("a.lvl"), "-o", w.files.file("a.tmx")}).status,
+        0);
+
+    const ToolResult good = PipedIn(level, [&] { return RunTool({"check", w.folder(), "-"}); });
+    EXPECT_EQ(good.status, 0);
+    EXPECT_EQ(good.messages, Lines{});
+    const ToolResult bad = PipedIn("105 : x : \r\n", [&] {
+        return RunTool({"check", w.folder(), "-"});
+    });
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.messages, Lines{"(standard input):1:2: the field holds no number the editor "
+                                  "reads: \" x \": ''x'' n'est pas une valeur entière valide."});
+
+    const ToolResult render = PipedIn(level, [&] {
+        return RunTool({"render", w.folder(), "-", "-o", w.files.file("b.png")});
+    });
+    EXPECT_EQ(render.status, 0);
+    EXPECT_EQ(w.files.read("b.png"), w.files.read("a.png"));
+
+    const ToolResult import = PipedIn(w.files.read("a.tmx"), [&] {
+        return RunTool({"import", w.folder(), "-", "-o", w.files.file("b.lvl")});
+    });
+    EXPECT_EQ(import.status, 0);
+    EXPECT_EQ(w.files.read("b.lvl"), level);
+    const ToolResult notAMap = PipedIn("<tileset/>", [&] {
+        return RunTool({"import", w.folder(), "-", "-o", w.files.file("c.lvl")});
+    });
+    EXPECT_EQ(notAMap.messages, Lines{"trovik-level: (standard input): not a Tiled map: its root "
+                                      "element is <tileset>, not <map>"});
+    EXPECT_FALSE(w.files.exists("c.lvl"));
+}
+
+// The standard input is read as files are, 16 MiB at most: an endless one
+// is refused rather than held in memory.
+TEST(StandardStreams, AStandardInputOver16MebibytesIsRefused) {
+    Workspace w;
+    w.files.write("huge", test::LevelText(test::Cells(45)));
+    ASSERT_EQ(::truncate(w.files.file("huge").c_str(), 17 << 20), 0);
+    const ToolResult check = FileIn(w.files.file("huge"), [&] {
+        return RunTool({"check", w.folder(), "-"});
+    });
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.messages, Lines{"(standard input): cannot read the file: Erreur E/S 27."});
+    const ToolResult import = FileIn(w.files.file("huge"), [&] {
+        return RunTool({"import", w.folder(), "-", "-o", w.files.file("b.lvl")});
+    });
+    EXPECT_EQ(import.status, 1);
+    EXPECT_EQ(import.messages, Lines{"trovik-level: cannot read the standard input: larger than "
+                                     "16 MiB, far more than a level's map"});
+}
+
+TEST(StandardStreams, DashAsTheOutputWritesTheStandardOutput) {
+    Workspace w;
+    w.files.write("a.lvl", test::LevelText(test::Cells(45)));
+    const std::string level = w.files.file("a.lvl");
+    const struct {
+        Lines arguments; // before -o
+        std::string file;
+    } cases[] = {
+        {{"render", "--scale=2", level}, "a.png"},
+        {{"sheet"}, "sheet.png"},
+        {{"import", w.files.file("a.tmx")}, "b.lvl"},
+    };
+    ASSERT_EQ(RunTool({"export", w.folder(), level, "-o", w.files.file("a.tmx")}).status, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments[0]);
+        Lines toFile = c.arguments;
+        toFile.insert(toFile.end(), {w.folder(), "-o", w.files.file(c.file)});
+        ASSERT_EQ(RunTool(toFile).status, 0);
+        Lines toOut = c.arguments;
+        toOut.insert(toOut.end(), {w.folder(), "-o", "-"});
+        const ToolResult result = RunTool(toOut);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.messages, Lines{});
+        EXPECT_EQ(result.out, w.files.read(c.file));
+    }
+    EXPECT_EQ(w.files.read("b.lvl"), w.files.read("a.lvl"));
+}
+
+// A pipe or a device cannot be replaced: it is written to as it is.
+TEST(StandardStreams, APipeOrADeviceIsWrittenAsItIs) {
+    Workspace w;
+    w.files.write("a.lvl", test::LevelText(test::Cells(45)));
+    ASSERT_EQ(
+        RunTool({"render", w.folder(), w.files.file("a.lvl"), "-o", w.files.file("a.png")}).status,
+        0);
+    const ToolResult null =
+        RunTool({"render", w.folder(), w.files.file("a.lvl"), "-o", "/dev/null"});
+    EXPECT_EQ(null.status, 0);
+    EXPECT_EQ(null.messages, Lines{});
+
+    ASSERT_EQ(::mkfifo(w.files.file("fifo").c_str(), 0600), 0);
+    std::string read;
+    std::thread reader([&] {
+        const int fd = ::open(w.files.file("fifo").c_str(), O_RDONLY | O_CLOEXEC);
+        char buffer[4096];
+        ssize_t got = 0;
+        while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+            read.append(buffer, static_cast<std::size_t>(got));
+        ::close(fd);
+    });
+    const ToolResult fifo =
+        RunTool({"render", w.folder(), w.files.file("a.lvl"), "-o", w.files.file("fifo")});
+    reader.join();
+    EXPECT_EQ(fifo.status, 0);
+    EXPECT_EQ(read, w.files.read("a.png"));
+}
+
+// ---- check DIR
+
+TEST(CheckFolder, ChecksEveryLevelBelowInTheByteOrderOfTheirPaths) {
+    Workspace w;
+    namespace fs = std::filesystem;
+    const std::string bad = "105 : x : \r\n";
+    for (const char* folder : {"levels/sub/deep", "levels/a", "levels/d.lvl", "levels/.git"})
+        fs::create_directories(w.files.file(folder));
+    for (const char* level : {"levels/z.lvl", "levels/a/b.lvl", "levels/a-c.lvl",
+                              "levels/sub/deep/x.lvl", "levels/d.lvl/e.lvl", "levels/.git/h.lvl",
+                              "levels/.hidden.lvl", "levels/B.lvl", "outside.lvl"})
+        w.files.write(level, bad);
+    w.files.write("levels/notes.txt", bad);
+    w.files.write("levels/a/good.lvl", test::LevelText(test::Cells(45)));
+    // Links: to a level (followed), to the folder itself and to a folder
+    // outside (not followed: the first would loop).
+    fs::create_symlink("../outside.lvl", w.files.file("levels/linked.lvl"));
+    fs::create_symlink("..", w.files.file("levels/sub/up.lvl"));
+    fs::create_symlink("../../levels", w.files.file("levels/sub/loop"));
+
+    const ToolResult result = RunTool({"check", w.folder(), w.files.file("levels")});
+    EXPECT_EQ(result.status, 1);
+    Lines files;
+    for (const std::string& line : result.messages)
+        files.push_back(line.substr(0, line.find(':')));
+    const std::string l = w.files.file("levels/");
+    EXPECT_EQ(files, (Lines{l + "B.lvl", l + "a-c.lvl", l + "a/b.lvl", l + "d.lvl/e.lvl",
+                            l + "linked.lvl", l + "sub/deep/x.lvl", l + "z.lvl"}));
+
+    // In argument order with files around it; a trailing slash is no second one.
+    const ToolResult mixed = RunTool({"check", w.folder(), w.files.file("outside.lvl"),
+                                      w.files.file("levels/a/"), w.files.file("outside.lvl")});
+    ASSERT_EQ(mixed.messages.size(), 3u);
+    EXPECT_TRUE(mixed.messages[1].starts_with(w.files.file("levels/a/b.lvl:1:2: ")))
+        << mixed.messages[1];
+
+    fs::create_directories(w.files.file("empty/sub"));
+    const ToolResult empty = RunTool({"check", w.folder(), w.files.file("empty")});
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.messages,
+              Lines{w.files.file("empty") + ": the folder holds no level file (*.lvl)"});
+}
+
+} // namespace
+} // namespace trovik
