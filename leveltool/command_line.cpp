@@ -1,6 +1,7 @@
 #include "leveltool/command_line.h"
 
 #include "core/failure/failure.h"
+#include "files/paths.h"
 #include "leveltool/png.h"
 #include "leveltool/tool_error.h"
 #include "leveltool/tool_files.h"
@@ -186,6 +187,55 @@ Invocation Parse(const std::vector<std::string>& arguments) {
     return call;
 }
 
+// Endings that name a format. Any other ending, or none, is taken as the
+// user's own name: a level file may have any name.
+struct KnownFormat {
+    std::string_view ending; // lower case
+    std::string_view what;
+};
+constexpr KnownFormat kKnownFormats[] = {
+    {".png", "a PNG picture"},  {".tmx", "a Tiled map (TMX)"}, {".tmj", "a Tiled map (JSON)"},
+    {".json", "a JSON file"},   {".tsx", "a Tiled tileset"},   {".tsj", "a Tiled tileset"},
+    {".lvl", "a level file"},   {".jpg", "a JPEG picture"},    {".jpeg", "a JPEG picture"},
+    {".gif", "a GIF picture"},  {".bmp", "a BMP picture"},     {".webp", "a WebP picture"},
+    {".svg", "an SVG picture"}, {".tif", "a TIFF picture"},    {".tiff", "a TIFF picture"},
+    {".xml", "an XML file"},
+};
+
+std::string Lowered(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lowered;
+}
+
+// Refuses an output whose name announces a format the command does not write.
+void CheckOutputName(const std::string& command, const std::string& output) {
+    struct Writes {
+        std::string_view command;
+        std::vector<std::string_view> endings;
+        std::string_view what;
+    };
+    static const Writes kWrites[] = {
+        {"render", {".png"}, "a PNG picture (.png)"},
+        {"sheet", {".png"}, "a PNG picture (.png)"},
+        {"export", {".tmx", ".tmj", ".json"}, "a Tiled map (.tmx, or .tmj or .json for JSON)"},
+        {"import", {".lvl"}, "a level file (.lvl, or a name of your own)"},
+    };
+    const std::string name = Lowered(files::SplitPath(std::string_view(output)).second);
+    for (const Writes& writes : kWrites) {
+        if (writes.command != command) continue;
+        for (const KnownFormat& format : kKnownFormats) {
+            if (!name.ends_with(format.ending)) continue;
+            if (std::find(writes.endings.begin(), writes.endings.end(), format.ending) !=
+                writes.endings.end())
+                return;
+            throw UsageError{"-o " + output + " names " + std::string(format.what) + ", but " +
+                             command + " writes " + std::string(writes.what)};
+        }
+    }
+}
+
 void Validate(const Invocation& call) {
     const std::string& c = call.command;
     if (c.empty()) throw UsageError{"no command given"};
@@ -209,6 +259,7 @@ void Validate(const Invocation& call) {
         if (c == "export" && *call.output == kStandardStream)
             throw UsageError{"export writes two files, a map and its tileset picture; the "
                              "standard output (-o -) cannot take them: name the map's file"};
+        CheckOutputName(c, *call.output);
     }
     for (const std::string& file : call.files)
         if (file.empty()) throw UsageError{"an empty file name"};

@@ -165,11 +165,50 @@ int RenderSheet(const LoadedFolder& folder, int scale, const std::string& output
     return 0;
 }
 
+namespace {
+
+bool EndsWithCaseless(std::string_view name, std::string_view ending) {
+    return name.size() >= ending.size() &&
+           std::equal(ending.begin(), ending.end(), name.end() - ending.size(),
+                      [](char e, char n) { return e == (n >= 'A' && n <= 'Z' ? n + 32 : n); });
+}
+
+} // namespace
+
+MapFormat MapFormatOf(const std::string& output) {
+    if (EndsWithCaseless(output, ".tmj") || EndsWithCaseless(output, ".json"))
+        return MapFormat::Json;
+    return MapFormat::Tmx;
+}
+
 std::string TilesetImageName(const std::string& output) {
     std::string name(files::SplitPath(std::string_view(output)).second);
-    if (name.size() > 4 && name.ends_with(".tmx")) name.resize(name.size() - 4);
+    for (const std::string_view ending : {".tmx", ".tmj", ".json"}) {
+        if (name.size() > ending.size() && EndsWithCaseless(name, ending)) {
+            name.resize(name.size() - ending.size());
+            break;
+        }
+    }
     return name + "-sprites.png";
 }
+
+namespace {
+
+// The map's text in the format its name asks for. The one place where the
+// format is chosen: MapFormatOf.
+std::string MapText(const TiledMap& map, MapFormat format) {
+    switch (format) {
+    case MapFormat::Json:
+        // Tiled's JSON map format: no writer for it yet.
+        throw ToolError("Tiled's JSON map format (.tmj, .json) is not written yet; name the map "
+                        "with .tmx");
+    case MapFormat::Tmx:
+        break;
+    }
+    return map.tmx;
+}
+
+} // namespace
 
 int ExportLevel(const LoadedFolder& folder, const std::string& level, const std::string& output,
                 Messages& messages) {
@@ -179,7 +218,8 @@ int ExportLevel(const LoadedFolder& folder, const std::string& level, const std:
     const std::string imagePath =
         std::string(files::SplitPath(std::string_view(output)).first) + imageName;
     const TiledMap tiled = ExportTiledMap(folder, *map, imageName);
-    WriteMapAndPicture(output, tiled.tmx, imagePath, EncodePng(tiled.tileset, 1));
+    WriteMapAndPicture(output, MapText(tiled, MapFormatOf(output)), imagePath,
+                       EncodePng(tiled.tileset, 1));
     return 0;
 }
 

@@ -53,8 +53,13 @@ int ExportLevel(const LoadedFolder& folder, const std::string& level, const std:
 int ImportLevel(const LoadedFolder& folder, const std::string& input, const std::string& output,
                 std::string& standardOutput);
 
-// The tileset image's name for the map `output`: "NAME.tmx" gives
-// "NAME-sprites.png", in the same folder.
+// The formats export writes, chosen from the map's name by MapFormatOf:
+// Tiled's JSON format for ".tmj" and ".json" (any case), TMX otherwise.
+enum class MapFormat { Tmx, Json };
+MapFormat MapFormatOf(const std::string& output);
+
+// The tileset image's name for the map `output`: "NAME.tmx" (or .tmj, .json)
+// gives "NAME-sprites.png", in the same folder.
 std::string TilesetImageName(const std::string& output);
 
 } // namespace trovik::leveltool

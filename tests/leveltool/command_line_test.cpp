@@ -56,6 +56,25 @@ TEST(CommandLine, UsageErrorsExitWith2) {
         {{"export", "a.lvl", "-o", "-"},
          "export writes two files, a map and its tileset picture; the standard output (-o -) "
          "cannot take them: name the map's file"},
+        // An output name that names another format than the command writes.
+        {{"export", "a.lvl", "-o", "m.png"},
+         "-o m.png names a PNG picture, but export writes a Tiled map (.tmx, or .tmj or .json "
+         "for JSON)"},
+        {{"export", "a.lvl", "-o", "m.lvl"},
+         "-o m.lvl names a level file, but export writes a Tiled map (.tmx, or .tmj or .json "
+         "for JSON)"},
+        {{"render", "a.lvl", "-o", "x.tmx"},
+         "-o x.tmx names a Tiled map (TMX), but render writes a PNG picture (.png)"},
+        {{"render", "a.lvl", "-o", "pictures.png/x.JPG"},
+         "-o pictures.png/x.JPG names a JPEG picture, but render writes a PNG picture (.png)"},
+        {{"sheet", "-o", "s.Lvl"},
+         "-o s.Lvl names a level file, but sheet writes a PNG picture (.png)"},
+        {{"import", "a.tmx", "-o", "x.png"},
+         "-o x.png names a PNG picture, but import writes a level file (.lvl, or a name of your "
+         "own)"},
+        {{"import", "a.tmx", "-o", "x.tmj"},
+         "-o x.tmj names a Tiled map (JSON), but import writes a level file (.lvl, or a name "
+         "of your own)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

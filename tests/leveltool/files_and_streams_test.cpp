@@ -207,5 +207,15 @@ TEST(CheckFolder, ChecksEveryLevelBelowInTheByteOrderOfTheirPaths) {
               Lines{w.files.file("empty") + ": the folder holds no level file (*.lvl)"});
 }
 
+TEST(ExportFiles, TheMapsFormatComesFromItsName) {
+    using leveltool::MapFormat;
+    for (const char* json : {"m.tmj", "a/m.json", "M.TMJ", "m.Json"})
+        EXPECT_EQ(leveltool::MapFormatOf(json), MapFormat::Json) << json;
+    for (const char* tmx : {"m.tmx", "m", "m.tmj/x", "m.tmj.tmx", "m.xml"})
+        EXPECT_EQ(leveltool::MapFormatOf(tmx), MapFormat::Tmx) << tmx;
+    EXPECT_EQ(leveltool::TilesetImageName("levels/m.TMJ"), "m-sprites.png");
+    EXPECT_EQ(leveltool::TilesetImageName("m.json"), "m-sprites.png");
+}
+
 } // namespace
 } // namespace trovik
