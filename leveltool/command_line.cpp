@@ -267,6 +267,50 @@ void Validate(const Invocation& call) {
         throw UsageError{"the standard input (-) can be read only once"};
 }
 
+// What a command reads, as messages name it.
+struct Input {
+    std::string what;
+    std::string path;
+};
+
+// Refuses an output that is one of the files the command reads, under any
+// name: writing it would lose the input. Only the program folder, read by
+// now, tells which font is read.
+void CheckOutputs(const Invocation& call, const LoadedFolder& folder) {
+    if (!call.output) return;
+    const std::string& output = *call.output;
+    std::vector<Input> inputs;
+    for (const std::string& file : call.files)
+        inputs.push_back({call.command == "import" ? "the map" : "the level", file});
+    inputs.push_back({"the configuration", folder.configurationPath()});
+    inputs.push_back({"the sprite font", folder.fontPath()});
+
+    const std::string shownOutput =
+        output == kStandardStream ? "-o - (the standard output)" : "-o " + output;
+    std::vector<std::pair<std::string, std::string>> outputs{{shownOutput, output}};
+    if (call.command == "export") {
+        if (IsStream(output))
+            throw UsageError{"export writes two files, a map and its tileset picture; -o " +
+                             output + " is no plain file: name the map's file"};
+        const std::string picture = std::string(files::SplitPath(std::string_view(output)).first) +
+                                    TilesetImageName(output);
+        outputs.emplace_back("the tileset picture " + picture, picture);
+        const auto map = OutputIdentity(output);
+        if (map && map == OutputIdentity(picture))
+            throw UsageError{"-o " + output + " and its tileset picture " + picture +
+                             " are the same file"};
+    }
+    for (const auto& [shown, path] : outputs) {
+        const std::optional<FileIdentity> written = OutputIdentity(path);
+        if (!written) continue;
+        for (const Input& input : inputs) {
+            if (InputIdentity(input.path) == written)
+                throw UsageError{shown + " is the same file as " + input.what + " " +
+                                 ShownInputName(input.path) + ", which it would replace"};
+        }
+    }
+}
+
 } // namespace
 
 int Run(const std::vector<std::string>& arguments, std::string& out, Messages& messages,
@@ -294,6 +338,7 @@ int Run(const std::vector<std::string>& arguments, std::string& out, Messages& m
 
     try {
         const LoadedFolder folder(call.folder ? *call.folder : DefaultProgramFolder(search));
+        CheckOutputs(call, folder);
         const int scale = call.scale.value_or(1);
         const std::string& c = call.command;
         if (c == "check") return CheckLevels(folder, call.files, call.strict, messages);
@@ -302,6 +347,8 @@ int Run(const std::vector<std::string>& arguments, std::string& out, Messages& m
         if (c == "sheet") return RenderSheet(folder, scale, *call.output, out);
         if (c == "export") return ExportLevel(folder, call.files[0], *call.output, messages);
         return ImportLevel(folder, call.files[0], *call.output, out);
+    } catch (const UsageError& error) {
+        return refuse(error);
     } catch (const ToolError& error) {
         messages.line(std::string("trovik-level: ") + error.what());
     } catch (const Failure& failure) {

@@ -1,5 +1,5 @@
 // The files a command names: "-" for the standard streams, pipes and
-// devices, folders of levels.
+// devices, folders of levels, outputs that are inputs.
 
 #include "leveltool/commands.h"
 #include "tests/leveltool/leveltool_fixtures.h"
@@ -19,6 +19,8 @@ using Lines = std::vector<std::string>;
 using test::RunTool;
 using test::ToolResult;
 using test::Workspace;
+
+const Lines kTryHelp{"Try 'trovik-level --help' for more information."};
 
 // Runs `body` with the standard input reading from `fd` (closed after).
 template <class Body> ToolResult WithStandardInput(int fd, Body body) {
@@ -44,6 +46,12 @@ template <class Body> ToolResult PipedIn(const std::string& bytes, Body body) {
 // ... from the file at `path`.
 template <class Body> ToolResult FileIn(const std::string& path, Body body) {
     return WithStandardInput(::open(path.c_str(), O_RDONLY | O_CLOEXEC), body);
+}
+
+Lines Usage(const std::string& message) {
+    Lines lines{"trovik-level: " + message};
+    lines.insert(lines.end(), kTryHelp.begin(), kTryHelp.end());
+    return lines;
 }
 
 // ---- "-" and the standard streams
@@ -205,6 +213,68 @@ TEST(CheckFolder, ChecksEveryLevelBelowInTheByteOrderOfTheirPaths) {
     EXPECT_EQ(empty.status, 1);
     EXPECT_EQ(empty.messages,
               Lines{w.files.file("empty") + ": the folder holds no level file (*.lvl)"});
+}
+
+// ---- An output that is an input
+
+TEST(SameFile, AnOutputThatIsAnInputIsRefusedAndNothingWritten) {
+    Workspace w;
+    namespace fs = std::filesystem;
+    const std::string level = test::LevelText(test::Cells(45));
+    w.files.write("a.lvl", level);
+    w.files.write("same", level);
+    w.files.write("in.png", level);
+    ASSERT_EQ(
+        RunTool({"export", w.folder(), w.files.file("a.lvl"), "-o", w.files.file("m.tmx")}).status,
+        0);
+    fs::copy_file(w.files.file("m.tmx"), w.files.file("map"));
+    ASSERT_EQ(::link(w.files.file("a.lvl").c_str(), w.files.file("hard.png").c_str()), 0);
+    fs::create_symlink("a.lvl", w.files.file("soft.png"));
+    fs::create_symlink("a.lvl", w.files.file("pic-sprites.png"));
+    const std::string a = w.files.file("a.lvl");
+    const std::string p = w.program.path() + "/";
+
+    const struct {
+        Lines arguments;
+        std::string message;
+    } cases[] = {
+        {{"export", w.files.file("same"), "-o", w.files.file("same")},
+         "-o " + w.files.file("same") + " is the same file as the level " + w.files.file("same")},
+        {{"render", a, "-o", w.files.file("hard.png")},
+         "-o " + w.files.file("hard.png") + " is the same file as the level " + a},
+        {{"render", a, "-o", w.files.file("soft.png")},
+         "-o " + w.files.file("soft.png") + " is the same file as the level " + a},
+        {{"import", w.files.file("map"), "-o", w.files.file("map")},
+         "-o " + w.files.file("map") + " is the same file as the map " + w.files.file("map")},
+        {{"sheet", "-o", p + "Trovik.ini"},
+         "-o " + p + "Trovik.ini is the same file as the configuration " + p + "Trovik.ini"},
+        {{"render", a, "-o", p + "font.txt"},
+         "-o " + p + "font.txt is the same file as the sprite font " + p + "font.txt"},
+        {{"export", a, "-o", w.files.file("pic.tmx")},
+         "the tileset picture " + w.files.file("pic-sprites.png") +
+             " is the same file as the level " + a},
+        {{"render", "-", "-o", w.files.file("in.png")},
+         "-o " + w.files.file("in.png") + " is the same file as the level (standard input)"},
+    };
+    const auto snapshot = [&] {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const std::string& name : w.files.names())
+            files.emplace_back(name, w.files.read(name));
+        files.emplace_back("Trovik.ini", w.program.folder.read("Trovik.ini"));
+        files.emplace_back("font.txt", w.program.folder.read("font.txt"));
+        return files;
+    };
+    const auto before = snapshot();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        Lines arguments = c.arguments;
+        arguments.push_back(w.folder());
+        const ToolResult result =
+            FileIn(w.files.file("in.png"), [&] { return RunTool(arguments); });
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.messages, Usage(c.message + ", which it would replace"));
+        EXPECT_EQ(snapshot(), before);
+    }
 }
 
 TEST(ExportFiles, TheMapsFormatComesFromItsName) {
