@@ -22,6 +22,10 @@ namespace trovik::leveltool {
 
 namespace {
 
+// A picture kept to be put back is read whole: far more than any tileset.
+constexpr std::size_t kMaxKeptSize = 64 * 1024 * 1024;
+constexpr int kMaxLinks = 40; // as the system follows
+
 std::string CannotWrite(const std::string& path, int error) {
     return "cannot write " + path + ": " +
            ToUtf8(MessageBoxText(FileFailure(error, FromUtf8(path)).message()));
@@ -115,8 +119,52 @@ void WriteMapAndPicture(const std::string& mapPath, std::string_view map,
     Output mapFile(mapPath);
     mapFile.write(map);
 
+    // What the picture holds now, to put back should the map fail.
+    std::optional<std::string> old;
+    struct stat info {};
+    if (::stat(picturePath.c_str(), &info) == 0) {
+        try {
+            old = files::ReadWholeFile(picturePath, kMaxKeptSize);
+        } catch (const std::system_error& error) {
+            throw ToolError(
+                CannotWrite(picturePath, error.code().value()) +
+                " (its old content cannot be read to be kept until the map is written)");
+        }
+    }
     pictureFile.commit();
-    mapFile.commit();
+    try {
+        mapFile.commit();
+    } catch (const ToolError& failure) {
+        std::string undone;
+        if (old) {
+            try {
+                files::SaveWholeFile(picturePath, *old);
+            } catch (const std::system_error& error) {
+                undone = CannotWrite(picturePath, error.code().value());
+            }
+        } else if (::unlink(FinalPath(picturePath).c_str()) != 0 && errno != ENOENT) {
+            undone = "cannot remove " + picturePath + ": " + std::strerror(errno);
+        }
+        if (undone.empty()) throw;
+        throw ToolError(std::string(failure.what()) + "; and the tileset picture, written first, " +
+                        "could not be put back: " + undone);
+    }
+}
+
+std::string FinalPath(const std::string& path) {
+    std::string final = path;
+    for (int links = 0; links < kMaxLinks; ++links) {
+        std::string target(PATH_MAX, '\0');
+        const ssize_t got = ::readlink(final.c_str(), target.data(), target.size());
+        // Not a link, nothing there, or a link too long for any path: the
+        // save decides what to make of it.
+        if (got <= 0 || static_cast<std::size_t>(got) >= target.size()) break;
+        target.resize(static_cast<std::size_t>(got));
+        final = target.starts_with('/')
+                    ? target
+                    : std::string(files::SplitPath(std::string_view(final)).first) + target;
+    }
+    return final;
 }
 
 bool IsStream(const std::string& path) {

@@ -39,11 +39,16 @@ bool IsStandardOutput(const std::string& path);
 // Raises ToolError.
 void WriteOutput(const std::string& path, std::string_view bytes, std::string& standardOutput);
 
-// Writes a map and the picture it names: both complete before either
-// replaces its file, the picture first, so that the map never names a
-// picture that is not there. Raises ToolError.
+// Writes a map and the picture it names as one change: the picture first, so
+// that the map never names a picture that is not there; if the map cannot be
+// written, the picture is put back as it was (or removed when it was not
+// there). Raises ToolError.
 void WriteMapAndPicture(const std::string& mapPath, std::string_view map,
                         const std::string& picturePath, std::string_view picture);
+
+// Where a file written at `path` lands: a symbolic link at the end of the
+// path is followed, as saving through it does, to the name it points to.
+std::string FinalPath(const std::string& path);
 
 // Whether `path`, links followed, is a file that can be neither replaced nor
 // written beside: anything there but a plain file or a folder.

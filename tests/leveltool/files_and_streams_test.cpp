@@ -1,5 +1,6 @@
 // The files a command names: "-" for the standard streams, pipes and
-// devices, folders of levels, outputs that are inputs.
+// devices, folders of levels, outputs that are inputs, export's two
+// files.
 
 #include "leveltool/commands.h"
 #include "tests/leveltool/leveltool_fixtures.h"
@@ -274,6 +275,46 @@ TEST(SameFile, AnOutputThatIsAnInputIsRefusedAndNothingWritten) {
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.messages, Usage(c.message + ", which it would replace"));
         EXPECT_EQ(snapshot(), before);
+    }
+}
+
+// ---- export's two files
+
+// The map's write fails once the tileset picture is in place: both files
+// must be as they were, a picture that was not there gone again.
+TEST(ExportFiles, AMapThatCannotBeWrittenLeavesThePictureAsItWas) {
+    Workspace w;
+    w.files.write("a.lvl", test::LevelText(test::Cells(45)));
+    const std::string a = w.files.file("a.lvl");
+    ASSERT_EQ(RunTool({"export", w.folder(), a, "-o", w.files.file("m.tmx")}).status, 0);
+    // A file size limit that the picture passes and the map does not.
+    const std::size_t picture = w.files.read("m-sprites.png").size();
+    const std::size_t map = w.files.read("m.tmx").size();
+    ASSERT_LT(2 * picture, map);
+    const std::size_t limit = (picture + map) / 2;
+
+    for (const bool pictureWasThere : {true, false}) {
+        SCOPED_TRACE(pictureWasThere);
+        test::TempFolder out;
+        out.write("m.tmx", "old map");
+        if (pictureWasThere) out.write("m-sprites.png", "old picture");
+        const std::string failure =
+            test::InChild([&] { test::LimitFileSize(limit); },
+                          [&] {
+                              const ToolResult result =
+                                  RunTool({"export", w.folder(), a, "-o", out.file("m.tmx")});
+                              throw std::runtime_error(std::to_string(result.status) + " " +
+                                                       result.messages.at(0));
+                          });
+        EXPECT_EQ(failure,
+                  "1 trovik-level: cannot write " + out.file("m.tmx") + ": Erreur E/S 27.");
+        EXPECT_EQ(out.read("m.tmx"), "old map");
+        if (pictureWasThere) {
+            EXPECT_EQ(out.names(), (Lines{"m-sprites.png", "m.tmx"}));
+            EXPECT_EQ(out.read("m-sprites.png"), "old picture");
+        } else {
+            EXPECT_EQ(out.names(), Lines{"m.tmx"});
+        }
     }
 }
 
