@@ -173,7 +173,55 @@ bool EndsWithCaseless(std::string_view name, std::string_view ending) {
                       [](char e, char n) { return e == (n >= 'A' && n <= 'Z' ? n + 32 : n); });
 }
 
+char HexDigit(unsigned value) {
+    return "0123456789ABCDEF"[value & 15];
+}
+
+// The length of the UTF-8 character at the start of `bytes` when it is one
+// that XML and JSON take in a name (no control character, no noncharacter
+// U+FFFE or U+FFFF), else 0. By hand: the project's text functions replace
+// invalid bytes rather than say where they are.
+std::size_t NameCharacterLength(std::string_view bytes) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned lead = byte(0);
+    const std::size_t length = lead < 0x80                    ? 1
+                               : lead >= 0xC2 && lead <= 0xDF ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 0;
+    if (length == 0 || length > bytes.size()) return 0;
+    std::uint32_t code = length == 1 ? lead : lead & (0x7Fu >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+        code = code << 6 | (byte(i) & 0x3Fu);
+    }
+    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    const bool control = code < 0x20 || code == 0x7F;
+    if (overlong || surrogate || control || code > 0x10FFFF || code == 0xFFFE || code == 0xFFFF)
+        return 0;
+    return length;
+}
+
 } // namespace
+
+std::string TextName(std::string_view name) {
+    std::string text;
+    while (!name.empty()) {
+        std::size_t length = NameCharacterLength(name);
+        if (length == 0) {
+            const auto byte = static_cast<unsigned char>(name.front());
+            text += '%';
+            text += HexDigit(byte >> 4);
+            text += HexDigit(byte);
+            length = 1;
+        } else {
+            text.append(name.substr(0, length));
+        }
+        name.remove_prefix(length);
+    }
+    return text;
+}
 
 MapFormat MapFormatOf(const std::string& output) {
     if (EndsWithCaseless(output, ".tmj") || EndsWithCaseless(output, ".json"))
@@ -189,7 +237,7 @@ std::string TilesetImageName(const std::string& output) {
             break;
         }
     }
-    return name + "-sprites.png";
+    return TextName(name + "-sprites.png");
 }
 
 namespace {

@@ -1,6 +1,6 @@
 // The files a command names: "-" for the standard streams, pipes and
 // devices, folders of levels, outputs that are inputs, export's two
-// files.
+// files, names that are not UTF-8.
 
 #include "leveltool/commands.h"
 #include "tests/leveltool/leveltool_fixtures.h"
@@ -315,6 +315,64 @@ TEST(ExportFiles, AMapThatCannotBeWrittenLeavesThePictureAsItWas) {
         } else {
             EXPECT_EQ(out.names(), Lines{"m.tmx"});
         }
+    }
+}
+
+// ---- Names that are not UTF-8
+
+// Paths are the system's bytes from the command line to the system call;
+// a name written inside a file is text that the file's format takes.
+TEST(NonUtf8Names, ReachTheSystemAsTheirBytesAndFilesStayValid) {
+    Workspace w;
+    namespace fs = std::filesystem;
+    const std::string level = test::LevelText(test::Cells(45));
+    w.files.write("lat\xe9.lvl", level);
+    fs::create_directories(w.files.file("prog\xe9"));
+    fs::copy_file(w.program.folder.file("Trovik.ini"), w.files.file("prog\xe9/Trovik.ini"));
+    fs::copy_file(w.program.folder.file("font.txt"), w.files.file("prog\xe9/font.txt"));
+    const std::string folder = "--folder=" + w.files.file("prog\xe9");
+    const std::string in = w.files.file("lat\xe9.lvl");
+
+    EXPECT_EQ(RunTool({"check", folder, in}).messages, Lines{});
+    EXPECT_EQ(RunTool({"render", folder, in, "-o", w.files.file("pic\xe9.png")}).status, 0);
+    EXPECT_EQ(RunTool({"export", folder, in, "-o", w.files.file("map\xe9.tmx")}).status, 0);
+    EXPECT_EQ(RunTool({"export", folder, in, "-o", w.files.file("tab\tbell\a.tmx")}).status, 0);
+    EXPECT_NE(w.files.read("map\xe9.tmx").find("<image source=\"map%E9-sprites.png\""),
+              std::string::npos);
+    // The import's XML reader takes only well-formed UTF-8.
+    const ToolResult back =
+        RunTool({"import", folder, w.files.file("map\xe9.tmx"), "-o", w.files.file("lev\xe9.lvl")});
+    EXPECT_EQ(back.messages, Lines{});
+    EXPECT_EQ(w.files.read("lev\xe9.lvl"), level);
+    EXPECT_EQ(
+        RunTool({"import", folder, w.files.file("tab\tbell\a.tmx"), "-o", w.files.file("tab.lvl")})
+            .messages,
+        Lines{});
+    EXPECT_EQ(w.files.names(), (Lines{"lat\xe9.lvl", "lev\xe9.lvl", "map%E9-sprites.png",
+                                      "map\xe9.tmx", "pic\xe9.png", "prog\xe9", "tab\tbell\a.tmx",
+                                      "tab%09bell%07-sprites.png", "tab.lvl"}));
+}
+
+TEST(NonUtf8Names, TextNameKeepsUtf8AndEscapesEveryOtherByte) {
+    const struct {
+        std::string name, text;
+    } cases[] = {
+        {"plain-name_1.png", "plain-name_1.png"},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
+        {"lat\xe9", "lat%E9"},
+        {"\x01\x1f\x7f%", "%01%1F%7F%"},
+        {"\xc0\xaf", "%C0%AF"},               // an overlong "/"
+        {"\xed\xa0\x80", "%ED%A0%80"},        // a surrogate
+        {"\xf4\x90\x80\x80", "%F4%90%80%80"}, // past U+10FFFF
+        {"\xef\xbf\xbe", "%EF%BF%BE"},        // U+FFFE, no XML character
+        {"\xe2\x82", "%E2%82"},               // cut short
+        {"\xe2\x82x", "%E2%82x"},             // cut short before a letter
+        {"\xc2\xa0\xc2", "\xc2\xa0%C2"},      // a whole character, then a part
+        {"\xf0\x9f\x98\x80\x80", "\xf0\x9f\x98\x80%80"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(leveltool::TextName(c.name), c.text);
     }
 }
 

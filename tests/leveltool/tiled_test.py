@@ -382,6 +382,15 @@ class InPipesAndFolders(ToolTest):
         self.assertEqual(done.stderr.split(":")[0], os.path.join(levels, "samples", "zz.lvl"))
         self.assertEqual(len(done.stderr.splitlines()), 1)
 
+    # The tileset picture's name in the map is valid UTF-8 whatever the map's
+    # name, and Tiled finds the picture by it.
+    def test_a_map_name_that_is_not_utf8(self):
+        self.tool("render", self.sample(SAMPLES[2]), "-o", self.path("ours.png"))
+        self.tool("export", self.sample(SAMPLES[2]), "-o", os.fsencode(self.path("map")) + b"\xe9.tmx")
+        self.assertTrue(os.path.exists(self.path("map%E9-sprites.png")))
+        shutil.copy(os.fsencode(self.path("map")) + b"\xe9.tmx", self.path("plain.tmx"))
+        self.assertSamePicture(read_png(self.path("ours.png")),
+                               self.tmxrasterizer(self.path("plain.tmx"), self.path("tiled.png")))
 
 
 if __name__ == "__main__":
