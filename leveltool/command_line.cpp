@@ -292,8 +292,7 @@ void CheckOutputs(const Invocation& call, const LoadedFolder& folder) {
         if (IsStream(output))
             throw UsageError{"export writes two files, a map and its tileset picture; -o " +
                              output + " is no plain file: name the map's file"};
-        const std::string picture = std::string(files::SplitPath(std::string_view(output)).first) +
-                                    TilesetImageName(output);
+        const std::string picture = TilesetImagePath(output);
         outputs.emplace_back("the tileset picture " + picture, picture);
         const auto map = OutputIdentity(output);
         if (map && map == OutputIdentity(picture))

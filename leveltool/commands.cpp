@@ -240,6 +240,11 @@ std::string TilesetImageName(const std::string& output) {
     return TextName(name + "-sprites.png");
 }
 
+std::string TilesetImagePath(const std::string& output) {
+    const std::string map = FinalPath(output);
+    return std::string(files::SplitPath(std::string_view(map)).first) + TilesetImageName(map);
+}
+
 namespace {
 
 // The map's text in the format its name asks for. The one place where the
@@ -262,9 +267,8 @@ int ExportLevel(const LoadedFolder& folder, const std::string& level, const std:
                 Messages& messages) {
     const std::optional<LevelMap> map = Load(folder, level, messages);
     if (!map) return 1;
-    const std::string imageName = TilesetImageName(output);
-    const std::string imagePath =
-        std::string(files::SplitPath(std::string_view(output)).first) + imageName;
+    const std::string imagePath = TilesetImagePath(output);
+    const std::string imageName(files::SplitPath(std::string_view(imagePath)).second);
     const TiledMap tiled = ExportTiledMap(folder, *map, imageName);
     WriteMapAndPicture(output, MapText(tiled, MapFormatOf(output)), imagePath,
                        EncodePng(tiled.tileset, 1));

@@ -44,8 +44,8 @@ int RenderLevel(const LoadedFolder& folder, const std::string& level, int scale,
 int RenderSheet(const LoadedFolder& folder, int scale, const std::string& output,
                 std::string& standardOutput);
 
-// `level` as a Tiled map at `output`, with its tileset image beside it.
-// Both files change, or neither does.
+// `level` as a Tiled map at `output`, with its tileset image at
+// TilesetImagePath(output). Both files change, or neither does.
 int ExportLevel(const LoadedFolder& folder, const std::string& level, const std::string& output,
                 Messages& messages);
 
@@ -62,6 +62,10 @@ MapFormat MapFormatOf(const std::string& output);
 // The tileset image's name for the map `output`: "NAME.tmx" (or .tmj, .json)
 // gives "NAME-sprites.png", as TextName makes it.
 std::string TilesetImageName(const std::string& output);
+// Where export writes it: beside the file the map lands in, a link at `output`
+// followed, so that the map's relative name for it holds.
+std::string TilesetImagePath(const std::string& output);
+
 // A file name as text that XML and JSON files can hold: a byte that is not
 // part of a UTF-8 character, and a control character, become "%" and the
 // byte's two hexadecimal digits ("map\xE9" gives "map%E9").

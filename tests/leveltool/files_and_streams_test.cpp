@@ -1,6 +1,6 @@
 // The files a command names: "-" for the standard streams, pipes and
-// devices, folders of levels, outputs that are inputs, export's two
-// files, names that are not UTF-8.
+// devices, folders of levels, outputs that are inputs, export's two files,
+// names that are not UTF-8 and links.
 
 #include "leveltool/commands.h"
 #include "tests/leveltool/leveltool_fixtures.h"
@@ -316,6 +316,36 @@ TEST(ExportFiles, AMapThatCannotBeWrittenLeavesThePictureAsItWas) {
             EXPECT_EQ(out.names(), Lines{"m.tmx"});
         }
     }
+}
+
+// Through a link, the picture goes beside the file the map lands in, where
+// the map's relative name for it leads.
+TEST(ExportFiles, ThroughALinkThePictureGoesBesideTheMap) {
+    Workspace w;
+    namespace fs = std::filesystem;
+    w.files.write("a.lvl", test::LevelText(test::Cells(45)));
+    fs::create_directories(w.files.file("sub"));
+    fs::create_symlink("sub/real.tmx", w.files.file("link.tmx"));
+    // A chain, absolute then relative, to a map not there yet.
+    fs::create_symlink(w.files.file("sub/hop.tmx"), w.files.file("far.tmx"));
+    fs::create_symlink("new.tmx", w.files.file("sub/hop.tmx"));
+    for (const std::string name : {"link", "far"}) {
+        SCOPED_TRACE(name);
+        const ToolResult result = RunTool(
+            {"export", w.folder(), w.files.file("a.lvl"), "-o", w.files.file(name + ".tmx")});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.messages, Lines{});
+    }
+    EXPECT_EQ(w.files.names(), (Lines{"a.lvl", "far.tmx", "link.tmx", "sub"}));
+    EXPECT_TRUE(fs::is_symlink(w.files.file("link.tmx")));
+    const auto inSub = [&](const std::string& name) { return w.files.exists("sub/" + name); };
+    EXPECT_TRUE(inSub("real-sprites.png") && inSub("new-sprites.png"));
+    EXPECT_NE(w.files.read("sub/real.tmx").find("<image source=\"real-sprites.png\""),
+              std::string::npos);
+    EXPECT_NE(w.files.read("sub/new.tmx").find("<image source=\"new-sprites.png\""),
+              std::string::npos);
+    EXPECT_EQ(leveltool::TilesetImagePath(w.files.file("link.tmx")),
+              w.files.file("sub/real-sprites.png"));
 }
 
 // ---- Names that are not UTF-8

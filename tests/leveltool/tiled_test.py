@@ -392,6 +392,16 @@ class InPipesAndFolders(ToolTest):
         self.assertSamePicture(read_png(self.path("ours.png")),
                                self.tmxrasterizer(self.path("plain.tmx"), self.path("tiled.png")))
 
+    # Written through a link, the map lands in sub/ and its picture beside it.
+    def test_a_map_written_through_a_link(self):
+        os.makedirs(self.path("sub"))
+        os.symlink("sub/real.tmx", self.path("link.tmx"))
+        self.tool("render", self.sample(SAMPLES[0]), "-o", self.path("ours.png"))
+        self.tool("export", self.sample(SAMPLES[0]), "-o", self.path("link.tmx"))
+        self.assertFalse(os.path.exists(self.path("link-sprites.png")))
+        self.assertSamePicture(read_png(self.path("ours.png")),
+                               self.tmxrasterizer(self.path("sub/real.tmx"), self.path("tiled.png")))
+
 
 if __name__ == "__main__":
     unittest.main()
