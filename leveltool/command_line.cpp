@@ -31,10 +31,18 @@ const char kUsage[] =
     "Commands:\n"
     "  check   read each level as Load Map does; one line per fault, as\n"
     "          FILE:LINE:FIELD: what is wrong, the field's text, the editor's message\n"
+    "          (a folder: every *.lvl below it, in the byte order of their paths)\n"
     "  render  the map as the editor shows it after Load Map, as a PNG (480 x 384)\n"
     "  sheet   the sprite sheet as the editor draws it, as a PNG (320 x 224)\n"
     "  export  a Tiled map (TMX) and, beside it, OUT-sprites.png, its tileset\n"
     "  import  a Tiled map back to a level file, byte for byte as Save Map writes it\n"
+    "\n"
+    "Files:\n"
+    "  -             as LEVEL or IN.tmx, the standard input; as -o, the standard\n"
+    "                output (render, sheet, import: export writes two files)\n"
+    "  -o FILE       replaced whole or not at all; a pipe or a device (/dev/stdout)\n"
+    "                is written as it is. Refused: an output that is an input, and\n"
+    "                one whose ending names another format (render -o x.tmx)\n"
     "\n"
     "Options:\n"
     "  --folder DIR  the program folder whose Trovik.ini and sprite font are read;\n"
@@ -43,12 +51,15 @@ const char kUsage[] =
     "                (<prefix>/lib/trovik), else the folder of trovik-level itself\n"
     "  --scale N     enlarge every pixel to N x N pixels, 1 to 32 (default 1)\n"
     "  --strict      check: a sprite number outside the font is a fault, not a warning\n"
-    "  -o FILE       the file to write, replaced whole or not at all\n"
+    "  -o, --output FILE  the file to write\n"
     "  -h, --help    show this help and exit\n"
     "  --version     show the version and exit\n"
+    "Options go anywhere, before or after the command, as --name=VALUE, --name VALUE\n"
+    "or -oFILE; long names may be shortened while they stay unique; -- ends them.\n"
     "\n"
     "Exit status: 0 done (check: every level reads); 1 a level, map or file was\n"
-    "refused or could not be read or written; 2 the command line is wrong.\n";
+    "refused or could not be read or written; 2 the command line is wrong, or -o\n"
+    "is refused as above.\n";
 
 enum : int { kFolderOption = 256, kScaleOption, kStrictOption, kVersionOption };
 using LongOption = struct option;
