@@ -66,12 +66,9 @@ void WriteLevelFile(const FilePath& path, const LevelMap& map, std::int32_t firs
 
 // Reads into a scratch map and keeps it only when every field converted, so a
 // bad file leaves the map, and the picture that shows it, as they were.
-void ReadLevelFile(const FilePath& path, std::int32_t firstSpriteNumber, LevelMap& map) {
+void ReadLevel(TextFile& file, std::int32_t firstSpriteNumber, LevelMap& map) {
     LevelReadPlace place;
     try {
-        TextFile file;
-        file.assign(path);
-        file.openForReading();
         LevelMap loaded = map;
         for (std::int32_t row = 1; row <= LevelMap::kRows; ++row) {
             place.row = row;
@@ -92,6 +89,17 @@ void ReadLevelFile(const FilePath& path, std::int32_t firstSpriteNumber, LevelMa
     } catch (const Failure& failure) {
         throw LevelReadFailure(failure, std::move(place));
     }
+}
+
+void ReadLevelFile(const FilePath& path, std::int32_t firstSpriteNumber, LevelMap& map) {
+    TextFile file;
+    try {
+        file.assign(path);
+        file.openForReading();
+    } catch (const Failure& failure) {
+        throw LevelReadFailure(failure, {});
+    }
+    ReadLevel(file, firstSpriteNumber, map);
 }
 
 Text DeleteZero(const Text& field) {

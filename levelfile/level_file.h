@@ -39,6 +39,8 @@ private:
 // with `firstSpriteNumber`. `map` takes the level only when every field
 // converted: a bad file leaves it as it was. Raises LevelReadFailure.
 void ReadLevelFile(const FilePath& file, std::int32_t firstSpriteNumber, LevelMap& map);
+// As ReadLevelFile, from a text file open for reading.
+void ReadLevel(TextFile& file, std::int32_t firstSpriteNumber, LevelMap& map);
 
 // Writes `map` as the level file at `file`, whole or not at all.
 void WriteLevelFile(const FilePath& file, const LevelMap& map, std::int32_t firstSpriteNumber);

@@ -15,7 +15,8 @@ inline constexpr int kExitRefused = 1;
 inline constexpr int kExitUsage = 2;
 
 // Runs the command that `arguments` (without the program name) give.
-// `out` takes --help and --version; everything else goes to `messages`.
+// `out` takes what goes to the standard output (--help, --version, and the
+// file of -o -); everything else goes to `messages`.
 // `search` finds the default program folder.
 int Run(const std::vector<std::string>& arguments, std::string& out, Messages& messages,
         const FolderSearch& search);

@@ -2,16 +2,19 @@
 
 #include "core/failure/failure.h"
 #include "files/paths.h"
-#include "files/save_file.h"
 #include "leveltool/png.h"
 #include "leveltool/thumbnail.h"
 #include "leveltool/tiled_map_reader.h"
 #include "leveltool/tiled_map_writer.h"
 #include "leveltool/tool_error.h"
+#include "leveltool/tool_files.h"
 #include "map/drawing.h"
 #include "sprites/sheet.h"
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace trovik::leveltool {
@@ -22,47 +25,31 @@ std::string ShownMessage(const Failure& failure) {
     return ToUtf8(MessageBoxText(failure.message()));
 }
 
-// Every output replaces its file whole or leaves it as it was.
-class Output {
-public:
-    explicit Output(const std::string& path) : path_(path) {
-        guarded([&] { file_.open(path); });
+// The level on the standard input, read whole first: a pipe cannot be opened
+// again, nor its size known before it ends.
+void ReadStandardLevel(std::int32_t firstSpriteNumber, LevelMap& map) {
+    TextFile file;
+    try {
+        file.openBytes(ReadStandardInput(TextFile::kMaxFileSize));
+    } catch (const std::system_error& error) {
+        throw LevelReadFailure(
+            FileFailure(error.code().value(), FromUtf8(std::string(kStandardInputName))), {});
     }
-    void write(std::string_view bytes) {
-        guarded([&] { file_.write(bytes); });
-    }
-    void commit() {
-        guarded([&] { file_.commit(); });
-    }
-
-private:
-    template <class Step> void guarded(Step step) {
-        try {
-            step();
-        } catch (const std::system_error& error) {
-            throw ToolError("cannot write " + path_ + ": " +
-                            ShownMessage(FileFailure(error.code().value(), FromUtf8(path_))));
-        }
-    }
-    std::string path_;
-    files::SaveFile file_;
-};
-
-void WriteWhole(const std::string& path, std::string_view bytes) {
-    Output output(path);
-    output.write(bytes);
-    output.commit();
+    ReadLevel(file, firstSpriteNumber, map);
 }
 
-// The level at `path`, as Load Map reads it; nothing, with the fault
-// reported, when it does not load.
+// The level at `path` ("-": the standard input), as Load Map reads it;
+// nothing, with the fault reported, when it does not load.
 std::optional<LevelMap> Load(const LoadedFolder& folder, const std::string& path,
                              Messages& messages) {
     LevelMap map;
     try {
-        ReadLevelFile(PathFromNative(path), folder.firstSpriteNumber(), map);
+        if (path == kStandardStream)
+            ReadStandardLevel(folder.firstSpriteNumber(), map);
+        else
+            ReadLevelFile(PathFromNative(path), folder.firstSpriteNumber(), map);
     } catch (const LevelReadFailure& failure) {
-        messages.line(DescribeLoadFailure(path, failure));
+        messages.line(DescribeLoadFailure(ShownInputName(path), failure));
         return std::nullopt;
     }
     return map;
@@ -98,30 +85,61 @@ std::string DescribeLoadFailure(const std::string& file, const LevelReadFailure&
            "\": " + message;
 }
 
-int CheckLevels(const LoadedFolder& folder, const std::vector<std::string>& levels, bool strict,
-                Messages& messages) {
+namespace {
+
+// 0 when the level loads (and, when strict, holds only the font's sprites).
+int CheckLevel(const LoadedFolder& folder, const std::string& level, bool strict,
+               Messages& messages) {
+    const std::optional<LevelMap> map = Load(folder, level, messages);
+    if (!map) return 1;
     const std::int32_t firstFont = folder.firstFontSprite();
     const std::int32_t lastFont = folder.lastFontSprite();
     const std::int32_t firstSprite = folder.firstSpriteNumber();
+    const std::string shown = ShownInputName(level);
+    int status = 0;
+    for (int row = 1; row <= LevelMap::kRows; ++row) {
+        for (int column = 1; column <= LevelMap::kColumns; ++column) {
+            const std::int32_t sprite = map->at(row, column);
+            if (sprite >= firstFont && sprite <= lastFont) continue;
+            if (strict) status = 1;
+            messages.line(shown + ":" + std::to_string(row) + ":" + std::to_string(column) + ": " +
+                          (strict ? "" : "warning: ") + "file number " +
+                          std::to_string(FileNumber(sprite, firstSprite)) + " is sprite " +
+                          std::to_string(sprite) + ", which is not in the font (" +
+                          FontRange(folder) + "); the editor draws it as a black cell");
+        }
+    }
+    return status;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return path != kStandardStream && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
+int CheckLevels(const LoadedFolder& folder, const std::vector<std::string>& levels, bool strict,
+                Messages& messages) {
     int status = 0;
     for (const std::string& level : levels) {
-        const std::optional<LevelMap> map = Load(folder, level, messages);
-        if (!map) {
-            status = 1;
+        if (!IsFolder(level)) {
+            status |= CheckLevel(folder, level, strict, messages);
             continue;
         }
-        for (int row = 1; row <= LevelMap::kRows; ++row) {
-            for (int column = 1; column <= LevelMap::kColumns; ++column) {
-                const std::int32_t sprite = map->at(row, column);
-                if (sprite >= firstFont && sprite <= lastFont) continue;
-                if (strict) status = 1;
-                messages.line(level + ":" + std::to_string(row) + ":" + std::to_string(column) +
-                              ": " + (strict ? "" : "warning: ") + "file number " +
-                              std::to_string(FileNumber(sprite, firstSprite)) + " is sprite " +
-                              std::to_string(sprite) + ", which is not in the font (" +
-                              FontRange(folder) + "); the editor draws it as a black cell");
-            }
+        std::vector<FolderFault> faults;
+        const std::vector<std::string> below = LevelsBelow(level, faults);
+        for (const FolderFault& fault : faults) {
+            messages.line(fault.folder + ": cannot read the folder: " +
+                          ShownMessage(FileFailure(fault.error, FromUtf8(fault.folder))));
+            status = 1;
         }
+        if (below.empty() && faults.empty()) {
+            messages.line(level + ": the folder holds no level file (*.lvl)");
+            status = 1;
+        }
+        for (const std::string& file : below)
+            status |= CheckLevel(folder, file, strict, messages);
     }
     return status;
 }
@@ -140,18 +158,19 @@ Picture MapPicture(const LoadedFolder& folder, const LevelMap& map) {
 } // namespace
 
 int RenderLevel(const LoadedFolder& folder, const std::string& level, int scale,
-                const std::string& output, Messages& messages) {
+                const std::string& output, std::string& standardOutput, Messages& messages) {
     const std::optional<LevelMap> map = Load(folder, level, messages);
     if (!map) return 1;
-    WriteWhole(output, EncodePng(MapPicture(folder, *map), scale));
+    WriteOutput(output, EncodePng(MapPicture(folder, *map), scale), standardOutput);
     return 0;
 }
 
-int RenderSheet(const LoadedFolder& folder, int scale, const std::string& output) {
+int RenderSheet(const LoadedFolder& folder, int scale, const std::string& output,
+                std::string& standardOutput) {
     Picture sheet(kSheetWidth, kSheetHeight);
     sheet.fillRect(sheet.bounds(), kBlack);
     DrawSpriteSheet(sheet, folder.state());
-    WriteWhole(output, EncodePng(sheet, scale));
+    WriteOutput(output, EncodePng(sheet, scale), standardOutput);
     return 0;
 }
 
@@ -164,46 +183,162 @@ int MakeThumbnail(const LoadedFolder& folder, const std::string& input, int size
     return 0;
 }
 
+namespace {
+
+bool EndsWithCaseless(std::string_view name, std::string_view ending) {
+    return name.size() >= ending.size() &&
+           std::equal(ending.begin(), ending.end(), name.end() - ending.size(),
+                      [](char e, char n) { return e == (n >= 'A' && n <= 'Z' ? n + 32 : n); });
+}
+
+char HexDigit(unsigned value) {
+    return "0123456789ABCDEF"[value & 15];
+}
+
+// The length of the UTF-8 character at the start of `bytes` when it is one
+// that XML and JSON take in a name (no control character, no noncharacter
+// U+FFFE or U+FFFF), else 0. By hand: the project's text functions replace
+// invalid bytes rather than say where they are.
+std::size_t NameCharacterLength(std::string_view bytes) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned lead = byte(0);
+    const std::size_t length = lead < 0x80                    ? 1
+                               : lead >= 0xC2 && lead <= 0xDF ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 0;
+    if (length == 0 || length > bytes.size()) return 0;
+    std::uint32_t code = length == 1 ? lead : lead & (0x7Fu >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+        code = code << 6 | (byte(i) & 0x3Fu);
+    }
+    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    const bool control = code < 0x20 || code == 0x7F;
+    if (overlong || surrogate || control || code > 0x10FFFF || code == 0xFFFE || code == 0xFFFF)
+        return 0;
+    return length;
+}
+
+} // namespace
+
+std::string TextName(std::string_view name) {
+    std::string text;
+    while (!name.empty()) {
+        std::size_t length = NameCharacterLength(name);
+        if (length == 0) {
+            const auto byte = static_cast<unsigned char>(name.front());
+            text += '%';
+            text += HexDigit(byte >> 4);
+            text += HexDigit(byte);
+            length = 1;
+        } else {
+            text.append(name.substr(0, length));
+        }
+        name.remove_prefix(length);
+    }
+    return text;
+}
+
+MapFormat MapFormatOf(const std::string& output) {
+    if (EndsWithCaseless(output, ".tmj") || EndsWithCaseless(output, ".json"))
+        return MapFormat::Json;
+    return MapFormat::Tmx;
+}
+
 std::string TilesetImageName(const std::string& output) {
     std::string name(files::SplitPath(std::string_view(output)).second);
-    if (name.size() > 4 && name.ends_with(".tmx")) name.resize(name.size() - 4);
-    return name + "-sprites.png";
+    for (const std::string_view ending : {".tmx", ".tmj", ".json"}) {
+        if (name.size() > ending.size() && EndsWithCaseless(name, ending)) {
+            name.resize(name.size() - ending.size());
+            break;
+        }
+    }
+    return TextName(name + "-sprites.png");
 }
+
+std::string TilesetImagePath(const std::string& output) {
+    const std::string map = FinalPath(output);
+    return std::string(files::SplitPath(std::string_view(map)).first) + TilesetImageName(map);
+}
+
+namespace {
+
+// The map's text in the format its name asks for. The one place where the
+// format is chosen: MapFormatOf.
+std::string MapText(const TiledMap& map, MapFormat format) {
+    switch (format) {
+    case MapFormat::Json:
+        // Tiled's JSON map format: no writer for it yet.
+        throw ToolError("Tiled's JSON map format (.tmj, .json) is not written yet; name the map "
+                        "with .tmx");
+    case MapFormat::Tmx:
+        break;
+    }
+    return map.tmx;
+}
+
+} // namespace
 
 int ExportLevel(const LoadedFolder& folder, const std::string& level, const std::string& output,
                 Messages& messages) {
     const std::optional<LevelMap> map = Load(folder, level, messages);
     if (!map) return 1;
-    const std::string imageName = TilesetImageName(output);
-    const std::string imagePath =
-        std::string(files::SplitPath(std::string_view(output)).first) + imageName;
+    const std::string imagePath = TilesetImagePath(output);
+    const std::string imageName(files::SplitPath(std::string_view(imagePath)).second);
     const TiledMap tiled = ExportTiledMap(folder, *map, imageName);
-
-    // Both are complete before either replaces its file; the map, which
-    // names the image, goes last.
-    Output image(imagePath);
-    image.write(EncodePng(tiled.tileset, 1));
-    Output tmx(output);
-    tmx.write(tiled.tmx);
-    image.commit();
-    tmx.commit();
+    WriteMapAndPicture(output, MapText(tiled, MapFormatOf(output)), imagePath,
+                       EncodePng(tiled.tileset, 1));
     return 0;
 }
 
-int ImportLevel(const LoadedFolder& folder, const std::string& input, const std::string& output) {
-    const std::string tmx = ReadMapFile(input);
+namespace {
+
+std::string ReadMapInput(const std::string& input) {
+    if (input != kStandardStream) return ReadMapFile(input);
+    try {
+        return ReadStandardInput(kMaxMapFileSize);
+    } catch (const std::system_error& error) {
+        const int code = error.code().value();
+        if (code == EFBIG)
+            throw ToolError("cannot read the standard input: larger than " +
+                            std::to_string(kMaxMapFileSize >> 20) +
+                            " MiB, far more than a level's map");
+        throw ToolError(std::string("cannot read the standard input: ") + std::strerror(code));
+    }
+}
+
+// The level file's bytes, as WriteLevelFile writes them.
+std::string LevelBytes(const LevelMap& map, std::int32_t firstSpriteNumber) {
+    std::string bytes;
+    for (std::int32_t row = 1; row <= LevelMap::kRows; ++row)
+        bytes += ToUtf8(LevelLine(map, row, firstSpriteNumber)) + "\r\n";
+    return bytes;
+}
+
+} // namespace
+
+int ImportLevel(const LoadedFolder& folder, const std::string& input, const std::string& output,
+                std::string& standardOutput) {
+    const std::string tmx = ReadMapInput(input);
     ImportedLevel level;
     try {
         level = ReadTiledMap(tmx);
     } catch (const ToolError& error) {
-        throw ToolError(input + ": " + error.what());
+        throw ToolError(ShownInputName(input) + ": " + error.what());
     }
     const std::int32_t first = folder.firstSpriteNumber();
     if (level.firstSpriteNumber && *level.firstSpriteNumber != first)
-        throw ToolError(input + ": the map was exported with the first sprite number " +
+        throw ToolError(ShownInputName(input) +
+                        ": the map was exported with the first sprite number " +
                         std::to_string(*level.firstSpriteNumber) +
                         ", the program folder's Trovik.ini gives " + std::to_string(first) +
                         "; import with --folder set to a program folder of the same configuration");
+    if (IsStandardOutput(output) || IsStream(output)) {
+        WriteOutput(output, LevelBytes(level.sprites, first), standardOutput);
+        return 0;
+    }
     try {
         WriteLevelFile(PathFromNative(output), level.sprites, first);
     } catch (const Failure& failure) {

@@ -3,7 +3,9 @@
 
 #include "leveltool/command_line.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -37,5 +39,8 @@ int main(int argc, char** argv) {
                                         trovik::leveltool::ThisProcess());
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
-    return std::fflush(stdout) == 0 ? status : 1;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    std::fprintf(stderr, "trovik-level: cannot write the standard output: %s\n",
+                 std::strerror(errno));
+    return 1;
 }

@@ -52,6 +52,7 @@ LoadedFolder::LoadedFolder(const std::string& folder) : state_(std::make_unique<
     const std::string base = folder.ends_with('/') ? folder : folder + "/";
     S.Exe_Path = FromUtf8(base);
     const FilePath configuration = PathFromNative(base + "Trovik.ini");
+    configurationPath_ = configuration.native;
     S.Ini_File = configuration.shown;
     Text fontName;
     try {
@@ -61,6 +62,7 @@ LoadedFolder::LoadedFolder(const std::string& folder) : state_(std::make_unique<
                         ShownMessage(failure));
     }
     const FilePath font = PathFromNative(base + ToUtf8(fontName));
+    fontPath_ = font.native;
     try {
         ReadSpriteFont(font, S);
     } catch (const Failure& failure) {

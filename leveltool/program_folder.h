@@ -43,9 +43,14 @@ public:
     // when last < first.
     std::int32_t firstFontSprite() const;
     std::int32_t lastFontSprite() const;
+    // The files read: inputs, which no command may write over.
+    const std::string& configurationPath() const { return configurationPath_; }
+    const std::string& fontPath() const { return fontPath_; }
 
 private:
     std::unique_ptr<EditorState> state_; // large: its sprite store is 120 KiB
+    std::string configurationPath_;
+    std::string fontPath_;
 };
 
 } // namespace trovik::leveltool

@@ -15,11 +15,6 @@ constexpr std::size_t kMaxPathLength = 259;
 // Small: every page start-up touches costs time, and a larger buffer saves
 // only a few read calls on the largest fonts.
 constexpr std::size_t kBufferSize = 16 * 1024;
-// The editor's files are small: a full sprite font is under a megabyte, under
-// four with every pixel a four-byte character. A larger one, or an endless
-// one such as some files under /proc, is refused rather than read into
-// memory, and a failure over a text that long still comes within a second.
-constexpr std::size_t kMaxReadSize = 16 * 1024 * 1024;
 // Some editors (Windows Notepad among them) start a UTF-8 file with this mark.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -63,7 +58,7 @@ void TextFile::assign(const FilePath& path) {
 void TextFile::openForReading() {
     discard();
     try {
-        reader_.open(nativePath_, kMaxReadSize);
+        reader_.open(nativePath_, kMaxFileSize);
     } catch (const std::system_error& error) {
         fail(error.code().value());
     }
@@ -72,6 +67,15 @@ void TextFile::openForReading() {
     inPos_ = 0;
     atStart_ = true;
     atEnd_ = false;
+}
+
+void TextFile::openBytes(std::string bytes) {
+    discard();
+    mode_ = Mode::Reading;
+    in_ = std::move(bytes);
+    inPos_ = in_.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    atStart_ = false;
+    atEnd_ = true; // every byte is in the buffer: fill() has nothing to add
 }
 
 bool TextFile::fill() {

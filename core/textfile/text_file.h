@@ -37,6 +37,13 @@ FilePath PathFromNative(std::string native);
 
 class TextFile {
 public:
+    // The editor's files are small: a full sprite font is under a megabyte, under
+    // four with every pixel a four-byte character. A larger one, or an endless
+    // one such as some files under /proc, is refused rather than read into
+    // memory, and a failure over a text that long still comes within a second.
+    // Whoever reads the bytes for openBytes reads as much at most.
+    static constexpr std::size_t kMaxFileSize = 16 * 1024 * 1024;
+
     TextFile() = default;
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
@@ -48,6 +55,10 @@ public:
     void assign(const Text& path) { assign(PathFromText(path)); }
 
     void openForReading();
+    // Reads `bytes` as if they were the file's, for bytes a program has read
+    // already from where no path leads (its standard input). The lines come
+    // as openForReading gives them; nothing is read from the system.
+    void openBytes(std::string bytes);
     void openForWriting();
 
     Text readLine();

@@ -10,33 +10,13 @@
 namespace trovik {
 namespace {
 
-using leveltool::Run;
-
-struct Result {
-    int status = -1;
-    std::string out;
-    std::vector<std::string> messages;
-};
-
-// Runs the tool with a default folder search that finds nothing.
-Result Tool(const std::vector<std::string>& arguments) {
-    Result result;
-    test::GatheredMessages messages;
-    result.status =
-        Run(arguments, result.out, messages, {nullptr, nullptr, "/nonexistent/bin/trovik-level"});
-    result.messages = messages.lines;
-    return result;
-}
-
+using Result = test::ToolResult;
+using test::Workspace;
 using Lines = std::vector<std::string>;
 
-// A program folder with the sample-like font (sprites 1 to 70, first sprite
-// number 41) and level files in a folder of their own.
-struct Workspace {
-    test::ProgramFolder program = test::SampleLikeFolder();
-    test::TempFolder files;
-    std::string folder() const { return "--folder=" + program.path(); }
-};
+Result Tool(const std::vector<std::string>& arguments) {
+    return test::RunTool(arguments);
+}
 
 TEST(CommandLine, UsageErrorsExitWith2) {
     const struct {
@@ -78,6 +58,34 @@ TEST(CommandLine, UsageErrorsExitWith2) {
          "thumbnail takes its output after the level, not -o"},
         {{"thumbnail", "--size", "128", "a.lvl", "out/"}, "the output names a folder, not a file"},
         {{"render", "--size", "128", "a.lvl", "-o", "a.png"}, "--size is for thumbnail only"},
+        {{"check", "--strict=yes", "a.lvl"}, "--strict takes no value"},
+        {{"check", "--s", "a.lvl"}, "option '--s' is ambiguous (--scale, --size, --strict)"},
+        {{"check", "-x", "a.lvl"}, "unknown option '-x'"},
+        {{"render", "a.lvl", "--output=x.png", "-oy.png"}, "-o is given twice"},
+        {{"render", "a.lvl", "-o"}, "-o needs a value"},
+        {{"check", "-", "a.lvl", "-"}, "the standard input (-) can be read only once"},
+        {{"export", "a.lvl", "-o", "-"},
+         "export writes two files, a map and its tileset picture; the standard output (-o -) "
+         "cannot take them: name the map's file"},
+        // An output name that names another format than the command writes.
+        {{"export", "a.lvl", "-o", "m.png"},
+         "-o m.png names a PNG picture, but export writes a Tiled map (.tmx, or .tmj or .json "
+         "for JSON)"},
+        {{"export", "a.lvl", "-o", "m.lvl"},
+         "-o m.lvl names a level file, but export writes a Tiled map (.tmx, or .tmj or .json "
+         "for JSON)"},
+        {{"render", "a.lvl", "-o", "x.tmx"},
+         "-o x.tmx names a Tiled map (TMX), but render writes a PNG picture (.png)"},
+        {{"render", "a.lvl", "-o", "pictures.png/x.JPG"},
+         "-o pictures.png/x.JPG names a JPEG picture, but render writes a PNG picture (.png)"},
+        {{"sheet", "-o", "s.Lvl"},
+         "-o s.Lvl names a level file, but sheet writes a PNG picture (.png)"},
+        {{"import", "a.tmx", "-o", "x.png"},
+         "-o x.png names a PNG picture, but import writes a level file (.lvl, or a name of your "
+         "own)"},
+        {{"import", "a.tmx", "-o", "x.tmj"},
+         "-o x.tmj names a Tiled map (JSON), but import writes a level file (.lvl, or a name "
+         "of your own)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -115,6 +123,16 @@ TEST(CommandLine, OptionsGoAnywhereAfterTheCommandAndDashesEndThem) {
     const Result odd = Tool({"check", w.folder(), "--", w.files.file("a.lvl"), "-odd.lvl"});
     EXPECT_EQ(odd.messages,
               Lines{"-odd.lvl: cannot read the file: Impossible de trouver le fichier spécifié."});
+
+    // Before the command too, by a long name's unique prefix, with "=";
+    // and the same when the environment asks POSIX tools to stop at the
+    // first operand.
+    ASSERT_EQ(::setenv("POSIXLY_CORRECT", "1", 1), 0);
+    const Result early = Tool({"--fold=" + w.program.path(), "render", w.files.file("a.lvl"),
+                               "--output=" + w.files.file("b.png"), "--sc", "3"});
+    ::unsetenv("POSIXLY_CORRECT");
+    EXPECT_EQ(early.status, 0) << testing::PrintToString(early.messages);
+    EXPECT_EQ(test::ReadPng(w.files.read("b.png")).width, 1440);
 }
 
 // ---- check

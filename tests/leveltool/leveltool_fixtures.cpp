@@ -1,5 +1,7 @@
 #include "tests/leveltool/leveltool_fixtures.h"
 
+#include "leveltool/command_line.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -21,6 +23,15 @@ bool SampleLikePixel(int code, int column, int line) {
 
 ProgramFolder SampleLikeFolder(const std::string& first) {
     return ProgramFolder(32, 32, 1, 70, SampleLikePixel, first);
+}
+
+ToolResult RunTool(const std::vector<std::string>& arguments) {
+    ToolResult result;
+    GatheredMessages messages;
+    result.status = leveltool::Run(arguments, result.out, messages,
+                                   {nullptr, nullptr, "/nonexistent/bin/trovik-level"});
+    result.messages = messages.lines;
+    return result;
 }
 
 std::vector<int> Cells(int fill) {

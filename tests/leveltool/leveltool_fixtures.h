@@ -33,6 +33,24 @@ public:
     void line(const std::string& text) override { lines.push_back(text); }
 };
 
+// What trovik-level's command line gave: its exit status, its standard
+// output and its messages.
+struct ToolResult {
+    int status = -1;
+    std::string out;
+    std::vector<std::string> messages;
+};
+// Runs the command line with a default folder search that finds nothing.
+ToolResult RunTool(const std::vector<std::string>& arguments);
+
+// A program folder with the sample-like font (sprites 1 to 70, first sprite
+// number 41) and level files in a folder of their own.
+struct Workspace {
+    ProgramFolder program = SampleLikeFolder();
+    TempFolder files;
+    std::string folder() const { return "--folder=" + program.path(); }
+};
+
 // A level file's text: twelve lines of the given file numbers, as Save Map
 // writes them. `cells` holds 180 numbers, rows first.
 std::string LevelText(const std::vector<int>& cells);

@@ -459,5 +459,70 @@ class AsAUserRunsIt(ToolTest):
                          "Impossible de trouver le fichier spécifié.\n" % prefix)
 
 
+class InPipesAndFolders(ToolTest):
+    def run_bytes(self, *arguments, stdin=None, status=0):
+        done = subprocess.run([TOOL] + list(arguments) + ["--folder", self.program], input=stdin,
+                              capture_output=True)
+        self.assertEqual(done.returncode, status, done.stderr)
+        return done
+
+    def test_dash_reads_and_writes_the_standard_streams(self):
+        level = read_bytes(self.sample(SAMPLES[1]))
+        self.tool("render", self.sample(SAMPLES[1]), "-o", self.path("file.png"))
+        piped = self.run_bytes("render", "-", "-o", "-", stdin=level)
+        self.assertEqual(piped.stdout, read_bytes(self.path("file.png")))
+        self.assertEqual(piped.stderr, b"")
+        self.tool("export", self.sample(SAMPLES[1]), "-o", self.path("map.tmx"))
+        back = self.run_bytes("import", "-", "-o", "-", stdin=read_bytes(self.path("map.tmx")))
+        self.assertEqual(back.stdout, level)
+        done = self.run_bytes("check", "-", stdin=level[:200], status=1)
+        self.assertTrue(done.stderr.startswith(b"(standard input):3:"), done.stderr)
+
+    # /dev/stdout leads through /proc/self/fd/1 to a pipe, which no save
+    # can replace: it is written as it is. A file the standard output
+    # appends to is appended to.
+    def test_dev_stdout_as_a_pipe_or_a_file(self):
+        self.tool("sheet", "-o", self.path("file.png"))
+        done = self.run_bytes("sheet", "-o", "/dev/stdout")
+        self.assertEqual(done.stdout, read_bytes(self.path("file.png")))
+        with open(self.path("log"), "wb") as log:
+            log.write(b"kept\n")
+        with open(self.path("log"), "ab") as log:
+            subprocess.run([TOOL, "sheet", "-o", "/dev/stdout", "--folder", self.program], stdout=log,
+                           check=True)
+        self.assertEqual(read_bytes(self.path("log")), b"kept\n" + read_bytes(self.path("file.png")))
+
+    def test_check_a_folder(self):
+        levels = self.path("levels")
+        shutil.copytree(os.path.join(DATA, "levels"), os.path.join(levels, "samples"))
+        self.tool("check", levels)
+        with open(os.path.join(levels, "samples", "zz.lvl"), "wb") as out:
+            out.write(read_bytes(self.sample(SAMPLES[0]))[:500])
+        os.symlink("..", os.path.join(levels, "samples", "up"))
+        done = self.tool("check", levels, status=1)
+        self.assertEqual(done.stderr.split(":")[0], os.path.join(levels, "samples", "zz.lvl"))
+        self.assertEqual(len(done.stderr.splitlines()), 1)
+
+    # The tileset picture's name in the map is valid UTF-8 whatever the map's
+    # name, and Tiled finds the picture by it.
+    def test_a_map_name_that_is_not_utf8(self):
+        self.tool("render", self.sample(SAMPLES[2]), "-o", self.path("ours.png"))
+        self.tool("export", self.sample(SAMPLES[2]), "-o", os.fsencode(self.path("map")) + b"\xe9.tmx")
+        self.assertTrue(os.path.exists(self.path("map%E9-sprites.png")))
+        shutil.copy(os.fsencode(self.path("map")) + b"\xe9.tmx", self.path("plain.tmx"))
+        self.assertSamePicture(read_png(self.path("ours.png")),
+                               self.tmxrasterizer(self.path("plain.tmx"), self.path("tiled.png")))
+
+    # Written through a link, the map lands in sub/ and its picture beside it.
+    def test_a_map_written_through_a_link(self):
+        os.makedirs(self.path("sub"))
+        os.symlink("sub/real.tmx", self.path("link.tmx"))
+        self.tool("render", self.sample(SAMPLES[0]), "-o", self.path("ours.png"))
+        self.tool("export", self.sample(SAMPLES[0]), "-o", self.path("link.tmx"))
+        self.assertFalse(os.path.exists(self.path("link-sprites.png")))
+        self.assertSamePicture(read_png(self.path("ours.png")),
+                               self.tmxrasterizer(self.path("sub/real.tmx"), self.path("tiled.png")))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -64,6 +64,14 @@ TEST(TextFileReading, SplitsLinesByTheEditorsLineEnds) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
         EXPECT_EQ(ReadLines(folder, c.bytes, static_cast<int>(c.lines.size())), c.lines);
+        // Bytes read already (a program's standard input) give the same lines.
+        TextFile given;
+        given.openBytes(c.bytes);
+        std::vector<Text> lines;
+        for (std::size_t i = 0; i < c.lines.size(); ++i)
+            lines.push_back(given.readLine());
+        given.close();
+        EXPECT_EQ(lines, c.lines);
     }
 }
 
@@ -124,13 +132,17 @@ TEST(TextFileReading, EofIsTrueOnlyOnceEveryByteIsRead) {
     TextFile file;
     file.assign(TextPath(folder, "in.txt"));
     file.openForReading();
-    EXPECT_FALSE(file.atEnd());
-    EXPECT_EQ(file.readLine(), u"a");
-    EXPECT_FALSE(file.atEnd());
-    EXPECT_EQ(file.readLine(), u"b");
-    EXPECT_TRUE(file.atEnd());
-    EXPECT_EQ(file.readLine(), u"");
-    EXPECT_TRUE(file.atEnd());
+    TextFile given;
+    given.openBytes("a\nb");
+    for (TextFile* read : {&file, &given}) {
+        EXPECT_FALSE(read->atEnd());
+        EXPECT_EQ(read->readLine(), u"a");
+        EXPECT_FALSE(read->atEnd());
+        EXPECT_EQ(read->readLine(), u"b");
+        EXPECT_TRUE(read->atEnd());
+        EXPECT_EQ(read->readLine(), u"");
+        EXPECT_TRUE(read->atEnd());
+    }
 }
 
 TEST(TextFileOpening, FailsWithTheMessageOfEachCause) {

@@ -1,0 +1,227 @@
+#include "leveltool/tool_files.h"
+
+#include "core/failure/failure.h"
+#include "files/paths.h"
+#include "files/read_file.h"
+#include "files/save_file.h"
+#include "files/unique_fd.h"
+#include "leveltool/tool_error.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace trovik::leveltool {
+
+namespace {
+
+// A picture kept to be put back is read whole: far more than any tileset.
+constexpr std::size_t kMaxKeptSize = 64 * 1024 * 1024;
+constexpr int kMaxLinks = 40; // as the system follows
+
+std::string CannotWrite(const std::string& path, int error) {
+    return "cannot write " + path + ": " +
+           ToUtf8(MessageBoxText(FileFailure(error, FromUtf8(path)).message()));
+}
+
+// A file replaced whole or left as it was.
+class Output {
+public:
+    explicit Output(const std::string& path) : path_(path) {
+        guarded([&] { file_.open(path); });
+    }
+    void write(std::string_view bytes) {
+        guarded([&] { file_.write(bytes); });
+    }
+    void commit() {
+        guarded([&] { file_.commit(); });
+    }
+
+private:
+    template <class Step> void guarded(Step step) {
+        try {
+            step();
+        } catch (const std::system_error& error) {
+            throw ToolError(CannotWrite(path_, error.code().value()));
+        }
+    }
+    std::string path_;
+    files::SaveFile file_;
+};
+
+void WriteStream(const std::string& path, std::string_view bytes) {
+    const files::UniqueFd stream(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    if (!stream) throw ToolError(CannotWrite(path, errno));
+    while (!bytes.empty()) {
+        const ssize_t wrote = ::write(stream.get(), bytes.data(), bytes.size());
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote < 0) throw ToolError(CannotWrite(path, errno));
+        bytes.remove_prefix(static_cast<std::size_t>(wrote));
+    }
+}
+
+std::optional<FileIdentity> PlainFile(int status, const struct stat& info) {
+    if (status != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return FileIdentity{info.st_dev, info.st_ino};
+}
+
+std::optional<FileIdentity> Identity(const std::string& path, int standardFd) {
+    struct stat info {};
+    if (path == kStandardStream) return PlainFile(::fstat(standardFd, &info), info);
+    return PlainFile(::stat(path.c_str(), &info), info);
+}
+
+} // namespace
+
+std::string ShownInputName(const std::string& file) {
+    return file == kStandardStream ? std::string(kStandardInputName) : file;
+}
+
+std::string ReadStandardInput(std::size_t limit) {
+    files::FileReader reader;
+    reader.adopt(STDIN_FILENO, limit);
+    std::string bytes;
+    reader.readRest(bytes);
+    return bytes;
+}
+
+bool IsStandardOutput(const std::string& path) {
+    if (path == kStandardStream) return true;
+    const std::optional<FileIdentity> file = OutputIdentity(path);
+    return file && file == OutputIdentity(std::string(kStandardStream));
+}
+
+void WriteOutput(const std::string& path, std::string_view bytes, std::string& standardOutput) {
+    if (IsStandardOutput(path)) {
+        standardOutput.append(bytes);
+        return;
+    }
+    // The save keeps a file by replacing it, which a pipe or a device cannot
+    // be; it follows links by itself, and /dev/stdout leads through one
+    // (/proc/self/fd/1) whose text is no path.
+    if (IsStream(path)) return WriteStream(path, bytes);
+    Output output(path);
+    output.write(bytes);
+    output.commit();
+}
+
+void WriteMapAndPicture(const std::string& mapPath, std::string_view map,
+                        const std::string& picturePath, std::string_view picture) {
+    Output pictureFile(picturePath);
+    pictureFile.write(picture);
+    Output mapFile(mapPath);
+    mapFile.write(map);
+
+    // What the picture holds now, to put back should the map fail.
+    std::optional<std::string> old;
+    struct stat info {};
+    if (::stat(picturePath.c_str(), &info) == 0) {
+        try {
+            old = files::ReadWholeFile(picturePath, kMaxKeptSize);
+        } catch (const std::system_error& error) {
+            throw ToolError(
+                CannotWrite(picturePath, error.code().value()) +
+                " (its old content cannot be read to be kept until the map is written)");
+        }
+    }
+    pictureFile.commit();
+    try {
+        mapFile.commit();
+    } catch (const ToolError& failure) {
+        std::string undone;
+        if (old) {
+            try {
+                files::SaveWholeFile(picturePath, *old);
+            } catch (const std::system_error& error) {
+                undone = CannotWrite(picturePath, error.code().value());
+            }
+        } else if (::unlink(FinalPath(picturePath).c_str()) != 0 && errno != ENOENT) {
+            undone = "cannot remove " + picturePath + ": " + std::strerror(errno);
+        }
+        if (undone.empty()) throw;
+        throw ToolError(std::string(failure.what()) + "; and the tileset picture, written first, " +
+                        "could not be put back: " + undone);
+    }
+}
+
+std::string FinalPath(const std::string& path) {
+    std::string final = path;
+    for (int links = 0; links < kMaxLinks; ++links) {
+        std::string target(PATH_MAX, '\0');
+        const ssize_t got = ::readlink(final.c_str(), target.data(), target.size());
+        // Not a link, nothing there, or a link too long for any path: the
+        // save decides what to make of it.
+        if (got <= 0 || static_cast<std::size_t>(got) >= target.size()) break;
+        target.resize(static_cast<std::size_t>(got));
+        final = target.starts_with('/')
+                    ? target
+                    : std::string(files::SplitPath(std::string_view(final)).first) + target;
+    }
+    return final;
+}
+
+bool IsStream(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+std::optional<FileIdentity> InputIdentity(const std::string& path) {
+    return Identity(path, STDIN_FILENO);
+}
+
+std::optional<FileIdentity> OutputIdentity(const std::string& path) {
+    return Identity(path, STDOUT_FILENO);
+}
+
+std::vector<std::string> LevelsBelow(const std::string& folder,
+                                     std::vector<FolderFault>& unreadable) {
+    std::vector<std::string> levels;
+    // Folders still to read. Each is read once: without links followed, no
+    // folder is reached twice.
+    std::vector<std::string> pending{folder};
+    while (!pending.empty()) {
+        const std::string current = std::move(pending.back());
+        pending.pop_back();
+        const std::unique_ptr<DIR, int (*)(DIR*)> entries(::opendir(current.c_str()), ::closedir);
+        if (!entries) {
+            unreadable.push_back({current, errno});
+            continue;
+        }
+        const std::string prefix = current.ends_with('/') ? current : current + "/";
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(entries.get());
+            if (!entry) {
+                if (errno != 0) unreadable.push_back({current, errno});
+                break;
+            }
+            const std::string_view name = entry->d_name;
+            // Hidden names are passed by, as the shell's "*" passes them by;
+            // "." and ".." among them.
+            if (name.starts_with('.')) continue;
+            const std::string path = prefix + std::string(name);
+            unsigned char type = entry->d_type;
+            struct stat info {};
+            if (type == DT_UNKNOWN && ::lstat(path.c_str(), &info) == 0)
+                type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISLNK(info.st_mode) ? DT_LNK : DT_REG;
+            if (type == DT_DIR) {
+                pending.push_back(path);
+            } else if (name.ends_with(".lvl")) {
+                if (type == DT_LNK && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+                    continue;
+                levels.push_back(path);
+            }
+        }
+    }
+    std::sort(levels.begin(), levels.end());
+    return levels;
+}
+
+} // namespace trovik::leveltool
