@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
+#include <memory>
+#include <seccomp.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <system_error>
@@ -100,43 +99,33 @@ void AsOrdinaryUser() {
 }
 
 void ApplySyscallRules(const std::vector<SyscallRule>& rules) {
-#if defined(__x86_64__)
-    constexpr std::uint32_t kArch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-    constexpr std::uint32_t kArch = AUDIT_ARCH_AARCH64;
-#else
-#error "no system call filter for this processor"
-#endif
-    constexpr std::uint32_t kNumber = offsetof(seccomp_data, nr);
-    // The low half of the third argument (little-endian).
-    constexpr std::uint32_t kThirdArg = offsetof(seccomp_data, args) + 2 * sizeof(std::uint64_t);
-    std::vector<sock_filter> program = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
-    };
+    // A call of another architecture's numbering ends the process too.
+    const std::unique_ptr<void, void (*)(scmp_filter_ctx)> filter(seccomp_init(SCMP_ACT_ALLOW),
+                                                                  seccomp_release);
+    if (!filter ||
+        seccomp_attr_set(filter.get(), SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_KILL_PROCESS) != 0)
+        throw std::runtime_error("cannot make a system call filter");
     for (const SyscallRule& rule : rules) {
-        const std::uint32_t action =
-            rule.error == 0
-                ? SECCOMP_RET_KILL_PROCESS
-                : SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(rule.error) & SECCOMP_RET_DATA);
-        program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kNumber));
+        const std::uint32_t action = rule.error == 0
+                                         ? SCMP_ACT_KILL_PROCESS
+                                         : SCMP_ACT_ERRNO(static_cast<std::uint16_t>(rule.error));
+        const int number = static_cast<int>(rule.number);
+        int added = 0;
         if (rule.flagsArg == 0) {
-            program.push_back(
-                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(rule.number), 0, 1));
+            added = seccomp_rule_add(filter.get(), action, number, 0);
         } else {
-            program.push_back(
-                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(rule.number), 0, 3));
-            program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kThirdArg));
-            program.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, rule.flagsArg, 0, 1));
+            // Any one of the bits: one rule each, since a comparison masks for all of them.
+            for (unsigned bit = 1; bit != 0 && added == 0; bit <<= 1) {
+                if ((rule.flagsArg & bit) == 0) continue;
+                added = seccomp_rule_add(filter.get(), action, number, 1,
+                                         SCMP_A2(SCMP_CMP_MASKED_EQ, bit, bit));
+            }
         }
-        program.push_back(BPF_STMT(BPF_RET | BPF_K, action));
+        if (added != 0)
+            throw std::runtime_error("cannot filter system call " + std::to_string(number));
     }
-    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
-    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-        ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
-        throw std::runtime_error("cannot filter system calls");
+    // Sets no_new_privs first, which lets an unprivileged process load it.
+    if (seccomp_load(filter.get()) != 0) throw std::runtime_error("cannot filter system calls");
 }
 
 void LimitFileSize(std::size_t bytes) {
