@@ -16,10 +16,8 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 // a font or a picture is far smaller; a larger file is refused untouched.
 constexpr off_t kMaxInPlaceSize = 64 * 1024 * 1024;
 
-// Writes `bytes` from the start of the file: over the old bytes in place, or
-// into a new, empty file.
-int WriteAll(int fd, std::string_view bytes) {
-    off_t at = 0;
+// Writes `bytes` into the file from offset `at`.
+int WriteAll(int fd, std::string_view bytes, off_t at) {
     while (!bytes.empty()) {
         const ssize_t wrote = ::pwrite(fd, bytes.data(), bytes.size(), at);
         if (wrote < 0) {
@@ -52,7 +50,7 @@ int ReadAll(int fd, off_t size, std::string& bytes) {
 
 // Best effort: the failure that called for it is what gets reported.
 void PutBack(int fd, const std::string& old) {
-    if (WriteAll(fd, old) != 0) return;
+    if (WriteAll(fd, old, 0) != 0) return;
     if (::ftruncate(fd, static_cast<off_t>(old.size())) != 0) return;
     (void)::fsync(fd);
 }
@@ -78,6 +76,7 @@ void SaveFile::abandon() noexcept {
     file_.reset();
     target_ = SaveTarget{};
     out_.clear();
+    written_ = 0;
     mode_ = Mode::Closed;
 }
 
@@ -136,7 +135,8 @@ void SaveFile::write(std::string_view bytes) {
 }
 
 void SaveFile::flush() {
-    const int error = WriteAll(temp_.fd(), out_);
+    const int error = WriteAll(temp_.fd(), out_, static_cast<off_t>(written_));
+    written_ += out_.size();
     out_.clear();
     if (error != 0) fail(error);
 }
@@ -180,7 +180,7 @@ void SaveFile::commitInPlace() {
         ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(out_.size())) != 0 &&
         (errno == ENOSPC || errno == EDQUOT))
         fail(errno);
-    int error = WriteAll(fd, out_);
+    int error = WriteAll(fd, out_, 0);
     if (error == 0 && out_.size() < old.size() &&
         ::ftruncate(fd, static_cast<off_t>(out_.size())) != 0)
         error = errno;

@@ -23,6 +23,7 @@
 #include "files/save_temp.h"
 #include "files/unique_fd.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -60,6 +61,7 @@ private:
     UniqueFd file_; // the file being replaced, open for writing
     SaveTemp temp_; // the new file, unless written in place
     std::string out_;
+    std::uint64_t written_ = 0; // bytes in the new file so far
 };
 
 // Writes `bytes` as the whole content of the file at `path`, with the care of

@@ -143,6 +143,45 @@ TEST(SaveFileKeepsTheFile, WhereARenameWouldChangeItTheFileIsWrittenInPlace) {
     }
 }
 
+// The file's runs of one byte, "40000 a, 40000 b": readable where the bytes are not.
+std::string Runs(const std::string& bytes) {
+    std::string runs;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t end = std::min(bytes.find_first_not_of(bytes[at], at), bytes.size());
+        runs += (runs.empty() ? "" : ", ") + std::to_string(end - at) + " " + bytes[at];
+        at = end;
+    }
+    return runs;
+}
+
+// An output larger than the save's buffer goes to the disk in pieces, each
+// after the one before, whatever the way the file is saved.
+TEST(SaveFileWritesInPieces, EachPieceFollowsTheLast) {
+    const std::string pieces[] = {std::string(40000, 'a'), std::string(40000, 'b'),
+                                  std::string(40000, 'c')};
+    const struct {
+        const char* name;
+        bool exists;
+        bool linked;
+    } cases[] = {{"a new file", false, false},
+                 {"a file replaced", true, false},
+                 {"a file written in place", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        if (c.exists) folder.write("level.txt", kOld);
+        if (c.linked) {
+            ASSERT_EQ(::link(folder.file("level.txt").c_str(), folder.file("copy.txt").c_str()), 0);
+        }
+        SaveFile save;
+        save.open(folder.file("level.txt"));
+        for (const std::string& piece : pieces)
+            save.write(piece);
+        save.commit();
+        EXPECT_EQ(Runs(folder.read("level.txt")), "40000 a, 40000 b, 40000 c");
+    }
+}
+
 // Each way a save can fail once it has begun, in place and by rename: the
 // file keeps its old bytes, under every name, and nothing is left beside it.
 TEST(SaveFileKeepsTheFile, AFailedSaveLeavesTheOldBytes) {
