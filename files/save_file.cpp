@@ -2,8 +2,10 @@
 
 #include "files/file_likeness.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +48,14 @@ int ReadAll(int fd, off_t size, std::string& bytes) {
     }
     bytes.resize(done);
     return 0;
+}
+
+// Whether a file may be `size` bytes long under the file-size limit: a write
+// past it fails halfway, or ends a program that does not ignore SIGXFSZ.
+bool FitsSizeLimit(std::uint64_t size) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return true;
+    return limit.rlim_cur == RLIM_INFINITY || size <= limit.rlim_cur;
 }
 
 // Best effort: the failure that called for it is what gets reported.
@@ -135,10 +145,13 @@ void SaveFile::write(std::string_view bytes) {
 }
 
 void SaveFile::flush() {
-    const int error = WriteAll(temp_.fd(), out_, static_cast<off_t>(written_));
-    written_ += out_.size();
+    if (out_.empty()) return;
+    const std::uint64_t end = written_ + out_.size();
+    if (!FitsSizeLimit(end)) fail(EFBIG);
+    if (const int error = WriteAll(temp_.fd(), out_, static_cast<off_t>(written_)); error != 0)
+        fail(error);
+    written_ = end;
     out_.clear();
-    if (error != 0) fail(error);
 }
 
 void SaveFile::commit() {
@@ -172,6 +185,11 @@ void SaveFile::commitInPlace() {
     struct stat info {};
     if (::fstat(fd, &info) != 0) fail(errno);
     if (info.st_size > kMaxInPlaceSize) fail(EFBIG);
+    // Decided before anything changes: past the limit the new bytes would stop
+    // halfway, and so would the old ones put back.
+    if (!FitsSizeLimit(
+            std::max<std::uint64_t>(out_.size(), static_cast<std::uint64_t>(info.st_size))))
+        fail(EFBIG);
     std::string old;
     if (const int error = ReadAll(fd, info.st_size, old); error != 0) fail(error);
 

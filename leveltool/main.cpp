@@ -3,6 +3,7 @@
 
 #include "leveltool/command_line.h"
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -29,6 +30,8 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    // A write past a file-size limit must fail like any write error, not end the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::string out;
     int status = 0;
     {

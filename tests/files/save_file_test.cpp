@@ -185,13 +185,30 @@ TEST(SaveFileWritesInPieces, EachPieceFollowsTheLast) {
 // Each way a save can fail once it has begun, in place and by rename: the
 // file keeps its old bytes, under every name, and nothing is left beside it.
 TEST(SaveFileKeepsTheFile, AFailedSaveLeavesTheOldBytes) {
+    const std::string level1200 = std::string(1198, 'o') + "\r\n";
+    const std::string level1104 = std::string(1102, 'n') + "\r\n";
     const struct {
         const char* name;
         bool inPlace; // a second name makes the save write in place
         std::string bytes;
         std::function<void()> fault;
         std::string message;
+        std::string old = kOld;
     } cases[] = {
+        // A program that does not ignore SIGXFSZ dies at a write past the
+        // limit: the save must not write where it could not finish.
+        {"in place, a size limit below the old file's size, the signal not ignored", true,
+         level1104, [] { test::LimitFileSize(1024, false); }, "EFBIG", level1200},
+        {"in place, a size limit below the old size, no put-back possible", true, "short\r\n",
+         [] {
+             test::LimitFileSize(1024);
+             test::ApplySyscallRules({{SYS_fsync, EIO}});
+         },
+         "EFBIG"},
+        {"in place, a size limit below the new size, the signal not ignored", true,
+         std::string(8000, 'n'), [] { test::LimitFileSize(5000, false); }, "EFBIG"},
+        {"by rename, a size limit below the new size, the signal not ignored", false,
+         std::string(8000, 'n'), [] { test::LimitFileSize(5000, false); }, "EFBIG"},
         {"in place, a write past the size limit", true, std::string(8000, 'n'),
          [] { test::LimitFileSize(5000); }, "EFBIG"},
         {"in place, a sync that fails after a shorter file was written", true, "short\r\n",
@@ -215,16 +232,16 @@ TEST(SaveFileKeepsTheFile, AFailedSaveLeavesTheOldBytes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
-        folder.write("level.txt", kOld);
+        folder.write("level.txt", c.old);
         if (c.inPlace) {
             ASSERT_EQ(::link(folder.file("level.txt").c_str(), folder.file("copy.txt").c_str()), 0);
         }
         const auto names = folder.names();
 
         EXPECT_EQ(InChild(c.fault, [&] { Save(folder.file("level.txt"), c.bytes); }), c.message);
-        EXPECT_EQ(folder.read("level.txt"), kOld);
+        EXPECT_EQ(folder.read("level.txt"), c.old);
         if (c.inPlace) {
-            EXPECT_EQ(folder.read("copy.txt"), kOld);
+            EXPECT_EQ(folder.read("copy.txt"), c.old);
         }
         EXPECT_EQ(folder.names(), names);
     }
