@@ -56,6 +56,16 @@ bool IsMountPoint(int fd) {
 
 } // namespace
 
+int RestoreMode(int fd, const struct stat& old) {
+    const mode_t mode = old.st_mode & 07777;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return errno;
+    if ((info.st_mode & 07777) == mode) return 0;
+    if (::fchmod(fd, mode) != 0) return errno;
+    if (::fstat(fd, &info) != 0) return errno;
+    return (info.st_mode & 07777) == mode ? 0 : EPERM;
+}
+
 void TakeOwnerAndMode(int fresh, const struct stat& old) noexcept {
     struct stat info {};
     if (::fstat(fresh, &info) != 0) return;

@@ -13,6 +13,12 @@ namespace trovik::files {
 // `old`, as far as the system lets the saver.
 void TakeOwnerAndMode(int fresh, const struct stat& old) noexcept;
 
+// Gives the file open as `fd` the permissions of `old` again. A write by
+// anyone but the superuser clears the set-user-ID and set-group-ID bits, so
+// this comes after the last write. Returns 0 or the system's error; EPERM
+// where the system did not keep them all.
+int RestoreMode(int fd, const struct stat& old);
+
 // True when `fresh` could take `old`'s place as described above, judged
 // conservatively: anything that cannot be read or compared counts as a difference.
 bool SameButForBytes(int old, int fresh);

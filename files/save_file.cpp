@@ -171,6 +171,9 @@ void SaveFile::commit() {
 
 void SaveFile::commitByRename() {
     flush();
+    if (mode_ == Mode::Replace) {
+        if (const int error = RestoreMode(temp_.fd(), target_.info); error != 0) fail(error);
+    }
     if (::fsync(temp_.fd()) != 0) fail(errno);
     const int folder = target_.folder.get();
     if (const int error = temp_.placeAs(folder, target_.name, mode_ == Mode::Replace); error != 0)
@@ -202,6 +205,8 @@ void SaveFile::commitInPlace() {
     if (error == 0 && out_.size() < old.size() &&
         ::ftruncate(fd, static_cast<off_t>(out_.size())) != 0)
         error = errno;
+    // The saver's own file keeps the set-id bits that the write cleared.
+    if (error == 0 && info.st_uid == ::geteuid()) error = RestoreMode(fd, info);
     if (error == 0 && ::fsync(fd) != 0) error = errno;
     if (error != 0) {
         PutBack(fd, old);

@@ -182,6 +182,29 @@ TEST(SaveFileWritesInPieces, EachPieceFollowsTheLast) {
     }
 }
 
+// The saver's own file keeps its set-user-ID and set-group-ID bits. The
+// system clears them at a write by anyone but the superuser, so a save run by
+// the file's owner, an ordinary user, must set them after its last write.
+TEST(SaveFileKeepsTheFile, TheSetIdBitsOfTheSaversOwnFile) {
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "written in place" : "replaced");
+        TempFolder folder;
+        folder.write("level.txt", kOld);
+        if (linked) {
+            ASSERT_EQ(::link(folder.file("level.txt").c_str(), folder.file("copy.txt").c_str()), 0);
+        }
+        if (IsRoot()) {
+            for (const char* name : {"", "level.txt"})
+                ASSERT_EQ(::chown(folder.file(name).c_str(), kNobody, kNobody), 0);
+        }
+        ASSERT_EQ(::chmod(folder.file("level.txt").c_str(), 06754), 0);
+
+        EXPECT_EQ(InChild(AsOrdinaryUser, [&] { Save(folder.file("level.txt"), kNew); }), "");
+        EXPECT_EQ(folder.read("level.txt"), kNew);
+        EXPECT_EQ(Status(folder.file("level.txt")).st_mode & 07777, 06754u);
+    }
+}
+
 // Each way a save can fail once it has begun, in place and by rename: the
 // file keeps its old bytes, under every name, and nothing is left beside it.
 TEST(SaveFileKeepsTheFile, AFailedSaveLeavesTheOldBytes) {
