@@ -1,5 +1,7 @@
 #include "files/file_likeness.h"
 
+#include "files/save_temp.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -30,6 +32,8 @@ std::optional<Attributes> ExtendedAttributes(int fd) {
         if (end == std::string::npos) return std::nullopt;
         const std::string name = names.substr(at, end - at);
         at = end + 1;
+        // A temporary file's mark is no part of the file (files/save_temp.h).
+        if (name == kTempMark) continue;
         const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
         if (size < 0) return std::nullopt;
         std::string value(static_cast<std::size_t>(size), '\0');

@@ -7,6 +7,7 @@
 // holds the user's files only.
 
 #include "files/save_file.h"
+#include "files/save_temp.h"
 #include "fuzz/fuzz_support.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -109,8 +110,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     const std::set<std::string> userNames = Names(folder);
-    // Left by an earlier save into the folder the bytes land in, which the save cleans.
-    if (staleTemp) Write(file.parent_path() / ".trovik-save-0123456789", "left by a killed save");
+    // Left by an earlier save into the folder the bytes land in, with the
+    // mark such a file carries: the save removes it.
+    if (staleTemp) {
+        const std::string name = ".trovik-save-0123456789";
+        const fs::path stale = file.parent_path() / name;
+        Write(stale, "left by a killed save");
+        if (::setxattr(stale.c_str(), files::kTempMark, name.data(), name.size(), 0) != 0)
+            fuzz::Broken("the fuzzing folder takes no extended attributes");
+    }
 
     std::string written;
     for (const std::string& chunk : chunks)

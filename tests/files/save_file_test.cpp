@@ -450,6 +450,22 @@ TEST(SaveFileLeavesNothingBehind, AKillAtAnyStepAndTheNextSave) {
     }
 }
 
+// Leaves in `folder` what a save over its file `name`, killed just before its
+// rename, leaves there: the new file under a temporary name, which it returns.
+std::string LeaveTempOfAKilledSave(const TempFolder& folder, const std::string& name) {
+    const auto before = folder.names();
+    const std::string message =
+        InChild([] { test::ApplySyscallRules({{SYS_renameat}}); },
+                [&] { Save(folder.file(name), "left by a killed save\n"); });
+    if (message != "child died of signal 31") throw std::runtime_error("the save was not killed");
+    std::vector<std::string> added;
+    const auto after = folder.names();
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                        std::back_inserter(added));
+    if (added.size() != 1) throw std::runtime_error("the killed save left no temporary file");
+    return added.front();
+}
+
 // Two editors at once: one's save does not remove the other's file in progress.
 TEST(SaveFileLeavesNothingBehind, AnotherSaveInProgressKeepsItsFile) {
     constexpr unsigned kTmpFile = O_TMPFILE & ~O_DIRECTORY;
@@ -457,6 +473,7 @@ TEST(SaveFileLeavesNothingBehind, AnotherSaveInProgressKeepsItsFile) {
         SCOPED_TRACE(named ? "named temporary files" : "unnamed temporary files");
         TempFolder folder;
         folder.write("level.txt", kOld);
+        folder.write("killed.txt", kOld);
         const std::string message = InChild(
             [&] {
                 if (named) test::ApplySyscallRules({{SYS_openat, EOPNOTSUPP, kTmpFile}});
@@ -465,12 +482,12 @@ TEST(SaveFileLeavesNothingBehind, AnotherSaveInProgressKeepsItsFile) {
                 SaveFile first;
                 first.open(folder.file("level.txt"));
                 first.write(kNew);
-                folder.write(".trovik-save-0123456789", "left by a killed save");
+                const std::string stale = LeaveTempOfAKilledSave(folder, "killed.txt");
                 const auto during = folder.names();
                 Save(folder.file("other.txt"), "the other editor's\n");
                 // Only the stale file went.
                 auto expected = during;
-                std::erase(expected, ".trovik-save-0123456789");
+                std::erase(expected, stale);
                 expected.push_back("other.txt");
                 std::sort(expected.begin(), expected.end());
                 if (folder.names() != expected) throw std::runtime_error("the wrong files went");
@@ -478,8 +495,29 @@ TEST(SaveFileLeavesNothingBehind, AnotherSaveInProgressKeepsItsFile) {
             });
         EXPECT_EQ(message, "");
         EXPECT_EQ(folder.read("level.txt"), kNew);
-        EXPECT_EQ(folder.names(), (std::vector<std::string>{"level.txt", "other.txt"}));
+        EXPECT_EQ(folder.names(),
+                  (std::vector<std::string>{"killed.txt", "level.txt", "other.txt"}));
     }
+}
+
+// Only what a save of ours left is removed: a file of the user's stays,
+// whatever its name, even a copy of such a leftover.
+TEST(SaveFileLeavesNothingBehind, TheUsersFilesStayWhateverTheirNames) {
+    TempFolder folder;
+    folder.write("level.txt", kOld);
+    const std::string stale = LeaveTempOfAKilledSave(folder, "level.txt");
+    const std::vector<std::pair<std::string, std::string>> users = {
+        {".trovik-save-backup2024", "the user's backup\n"},
+        {".trovik-save-copy000000", folder.read(stale)},
+    };
+    for (const auto& [name, bytes] : users)
+        folder.write(name, bytes);
+
+    Save(folder.file("other.txt"), kNew);
+    for (const auto& [name, bytes] : users)
+        EXPECT_EQ(folder.read(name), bytes) << name;
+    EXPECT_FALSE(folder.exists(stale));
+    EXPECT_EQ(folder.names().size(), 4u);
 }
 
 // A folder the saver may not read cannot be synced itself; its file system is.
