@@ -1,8 +1,10 @@
 #include "files/file_likeness.h"
 
 #include "files/save_temp.h"
+#include "files/unique_fd.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <map>
@@ -59,6 +61,18 @@ bool IsMountPoint(int fd) {
 }
 
 } // namespace
+
+bool FolderForbidsReplacing(int folder) {
+    struct statx info {};
+    constexpr std::uint64_t kFlags = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+    // statx needs no right to read the folder.
+    if (::statx(folder, "", AT_EMPTY_PATH, 0, &info) == 0 &&
+        (info.stx_attributes_mask & kFlags) == kFlags)
+        return (info.stx_attributes & kFlags) != 0;
+    const UniqueFd readable(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const auto flags = readable ? Flags(readable.get()) : std::nullopt;
+    return flags && (*flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+}
 
 int RestoreMode(int fd, const struct stat& old) {
     const mode_t mode = old.st_mode & 07777;

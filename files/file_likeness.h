@@ -3,7 +3,8 @@
 // Whether a new file, renamed over an old one, would leave the same file as
 // before in all but its bytes: the same owner, group, permissions, extended
 // attributes (access lists among them) and file flags, no other name for the
-// old file that would keep the old bytes, and no mount on it.
+// old file that would keep the old bytes, no mount on it, and a folder that
+// lets a name be replaced.
 
 #include <sys/stat.h>
 
@@ -18,6 +19,10 @@ void TakeOwnerAndMode(int fresh, const struct stat& old) noexcept;
 // this comes after the last write. Returns 0 or the system's error; EPERM
 // where the system did not keep them all.
 int RestoreMode(int fd, const struct stat& old);
+
+// Whether no file in `folder` can be removed or replaced by another
+// (append-only or immutable, chattr +a / +i), judged without reading it.
+bool FolderForbidsReplacing(int folder);
 
 // True when `fresh` could take `old`'s place as described above, judged
 // conservatively: anything that cannot be read or compared counts as a difference.

@@ -101,9 +101,10 @@ void SaveFile::open(const std::string& path) {
     // Only a plain file is saved over: a device or a pipe would become a file.
     if (target_.exists && !S_ISREG(target_.info.st_mode)) fail(EACCES);
     RemoveStaleTemps(folder);
+    const bool mayReplace = !FolderForbidsReplacing(folder);
 
     if (!target_.exists) {
-        if (const int error = temp_.create(folder); error != 0) fail(error);
+        if (const int error = temp_.create(folder, mayReplace); error != 0) fail(error);
         mode_ = Mode::Create;
         return;
     }
@@ -124,7 +125,7 @@ void SaveFile::open(const std::string& path) {
         fail(EACCES);
 
     // A file of the saver's own is replaced when the new one can be made the same.
-    if (info.st_uid == ::geteuid() && temp_.create(folder) == 0) {
+    if (info.st_uid == ::geteuid() && mayReplace && temp_.create(folder) == 0) {
         TakeOwnerAndMode(temp_.fd(), info);
         if (SameButForBytes(file_.get(), temp_.fd())) {
             mode_ = Mode::Replace;

@@ -66,19 +66,23 @@ bool IsTempName(const std::string& name) {
     return true;
 }
 
-int SaveTemp::create(int folder) {
+int SaveTemp::create(int folder, bool mayName) {
     fd_.reset();
     name_.clear();
     marked_ = false;
-    UniqueFd unnamed(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-    if (!unnamed) return Unsupported(errno) ? createNamed(folder) : errno;
-    // Nobody else can reach the file yet, so the lock is had at once, before any name exists.
-    if (::flock(unnamed.get(), LOCK_EX) != 0) return errno;
-    // Without /proc the file could never be named: write a named one instead.
-    if (::faccessat(AT_FDCWD, ProcPath(unnamed.get()).c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0)
-        return createNamed(folder);
-    fd_ = std::move(unnamed);
-    return 0;
+    const int unnamedError = [&] {
+        UniqueFd unnamed(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+        if (!unnamed) return errno;
+        // Without /proc the file could never be named.
+        if (::faccessat(AT_FDCWD, ProcPath(unnamed.get()).c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0)
+            return EOPNOTSUPP;
+        // Nobody else can reach the file yet: the lock is had at once.
+        if (::flock(unnamed.get(), LOCK_EX) != 0) return errno;
+        fd_ = std::move(unnamed);
+        return 0;
+    }();
+    if (unnamedError == 0 || !Unsupported(unnamedError)) return unnamedError;
+    return mayName ? createNamed(folder) : EPERM;
 }
 
 int SaveTemp::createNamed(int folder) {

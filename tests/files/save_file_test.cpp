@@ -7,10 +7,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -202,6 +205,126 @@ TEST(SaveFileKeepsTheFile, TheSetIdBitsOfTheSaversOwnFile) {
         EXPECT_EQ(InChild(AsOrdinaryUser, [&] { Save(folder.file("level.txt"), kNew); }), "");
         EXPECT_EQ(folder.read("level.txt"), kNew);
         EXPECT_EQ(Status(folder.file("level.txt")).st_mode & 07777, 06754u);
+    }
+}
+
+// Sets or clears the append-only flag of a folder (chattr +a / -a); false
+// where its file system has no such flag or the caller may not set it.
+bool SetAppendOnly(const std::string& folder, bool on) {
+    const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int flags = 0;
+    if (!fd || ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) != 0) return false;
+    flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+    return ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags) == 0;
+}
+
+// A scratch folder on a file system that has append-only folders: beside the
+// test's other scratch folders, or else on an ext4 image mounted for the test
+// (tmpfs has no such flag). path() is empty, and why() says why, where
+// neither can be had.
+class FlaggableFolder {
+public:
+    FlaggableFolder() {
+        if (Try(scratch_.file("folder"))) return;
+        const std::string image = scratch_.file("ext4.img");
+        const std::string mount = scratch_.file("mnt");
+        if (std::system("command -v mkfs.ext4 >/dev/null 2>&1") != 0) {
+            why_ = "the scratch folder has no append-only flag, and mkfs.ext4 is missing";
+            return;
+        }
+        std::ofstream(image).close();
+        if (::truncate(image.c_str(), 16 << 20) != 0 || ::mkdir(mount.c_str(), 0755) != 0 ||
+            std::system(("mkfs.ext4 -q -F '" + image + "' >/dev/null 2>&1").c_str()) != 0 ||
+            std::system(("mount -o loop '" + image + "' '" + mount + "' 2>/dev/null").c_str()) !=
+                0) {
+            why_ = "the scratch folder has no append-only flag, and no ext4 image could be mounted";
+            return;
+        }
+        mount_ = mount;
+        if (!Try(mount + "/folder")) why_ = "no append-only flag even on a mounted ext4 image";
+    }
+    ~FlaggableFolder() {
+        if (!path_.empty()) SetAppendOnly(path_, false);
+        if (!mount_.empty()) (void)std::system(("umount '" + mount_ + "'").c_str());
+    }
+    const std::string& path() const { return path_; }
+    const std::string& why() const { return why_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    std::vector<std::string> names() const {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(path_))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+private:
+    bool Try(const std::string& folder) {
+        if (::mkdir(folder.c_str(), 0755) != 0 || !SetAppendOnly(folder, true) ||
+            !SetAppendOnly(folder, false))
+            return false;
+        path_ = folder;
+        return true;
+    }
+
+    TempFolder scratch_;
+    std::string mount_;
+    std::string path_;
+    std::string why_;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// In a folder where names may be added but not removed or replaced (chattr
+// +a), a file cannot be replaced by another: it is written in place, and no
+// save makes a file there that it could not remove.
+TEST(SaveFileKeepsTheFile, InAnAppendOnlyFolder) {
+    if (!IsRoot()) GTEST_SKIP() << "only the superuser may make a folder append-only";
+    FlaggableFolder folder;
+    if (folder.path().empty()) GTEST_SKIP() << folder.why();
+    constexpr unsigned kTmpFile = O_TMPFILE & ~O_DIRECTORY;
+    const struct {
+        const char* name;
+        bool exists;
+        bool named; // the file system cannot make unnamed files
+        const char* message;
+    } cases[] = {
+        {"a file of the saver's own", true, false, ""},
+        {"a file of the saver's own, no unnamed files", true, true, ""},
+        {"a new file", false, false, ""},
+        // Its file would need a temporary name, which could not be removed.
+        {"a new file, no unnamed files", false, true, "EPERM"},
+    };
+    ASSERT_TRUE(SetAppendOnly(folder.path(), true));
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Nothing can be removed here: each case has a name of its own.
+        const std::string name = "level" + std::to_string(++number) + ".txt";
+        if (c.exists) {
+            std::ofstream(folder.file(name), std::ios::binary) << kOld;
+        }
+        auto names = folder.names();
+        const ino_t inode = c.exists ? Status(folder.file(name)).st_ino : 0;
+
+        EXPECT_EQ(InChild(
+                      [&] {
+                          if (c.named)
+                              test::ApplySyscallRules({{SYS_openat, EOPNOTSUPP, kTmpFile}});
+                      },
+                      [&] { Save(folder.file(name), kNew); }),
+                  c.message);
+        const bool saved = std::string(c.message).empty();
+        EXPECT_EQ(ReadFile(folder.file(name)), saved ? kNew : c.exists ? kOld : "");
+        if (c.exists) {
+            EXPECT_EQ(Status(folder.file(name)).st_ino, inode);
+        }
+        if (saved && !c.exists) names.push_back(name);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(folder.names(), names);
     }
 }
 
