@@ -1,5 +1,7 @@
 #include "files/save_temp.h"
 
+#include "files/file_lock.h"
+
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -71,13 +73,13 @@ int SaveTemp::create(int folder, bool mayName) {
     name_.clear();
     marked_ = false;
     const int unnamedError = [&] {
-        UniqueFd unnamed(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+        UniqueFd unnamed(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
         if (!unnamed) return errno;
         // Without /proc the file could never be named.
         if (::faccessat(AT_FDCWD, ProcPath(unnamed.get()).c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0)
             return EOPNOTSUPP;
         // Nobody else can reach the file yet: the lock is had at once.
-        if (::flock(unnamed.get(), LOCK_EX) != 0) return errno;
+        if (const int error = LockFile(unnamed.get(), LOCK_EX); error != 0) return error;
         fd_ = std::move(unnamed);
         return 0;
     }();
@@ -89,14 +91,13 @@ int SaveTemp::createNamed(int folder) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = RandomTempName();
         UniqueFd named(::openat(folder, name.c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (!named) {
             if (errno == EEXIST) continue;
             return errno;
         }
         // A cleaner may hold the lock for an instant: it finds no mark yet, and lets go.
-        if (::flock(named.get(), LOCK_EX) != 0) {
-            const int error = errno;
+        if (const int error = LockFile(named.get(), LOCK_EX); error != 0) {
             if (NameIsFile(folder, name, named.get())) ::unlinkat(folder, name.c_str(), 0);
             return error;
         }

@@ -34,9 +34,10 @@ inline constexpr char kTempMark[] = "user.trovik.save";
 class SaveTemp {
 public:
     // Makes the file in `folder` (a descriptor of the folder), with the usual
-    // permissions of a new file. Unless `mayName`, only a file without a name
-    // is made (EPERM where none can be): in a folder whose names cannot be
-    // removed, a temporary name would stay. Returns 0 or the system's error.
+    // permissions of a new file, open for reading and writing. Unless
+    // `mayName`, only a file without a name is made (EPERM where none can be):
+    // in a folder whose names cannot be removed, a temporary name would stay.
+    // Returns 0 or the system's error.
     int create(int folder, bool mayName = true);
 
     int fd() const { return fd_.get(); }
