@@ -8,7 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
+#include <memory>
+#include <random>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -158,6 +163,132 @@ TEST(TwoSavesAtOnce, AFileHeldForEverIsGivenUp) {
     ::close(held);
     EXPECT_EQ(Name(folder.read("level.txt")), "the old level");
     EXPECT_EQ(folder.names().size(), 1u);
+}
+
+// Versions of the stress test's file: each tells by its first line which it
+// is, so that any reading shows whether it is one version, whole.
+std::string Version(std::uint64_t id, std::size_t length) {
+    std::string bytes = "version " + std::to_string(id) + " " + std::to_string(length) + "\n";
+    std::mt19937_64 random(id);
+    while (bytes.size() < length)
+        bytes += static_cast<char>('a' + random() % 26);
+    return bytes;
+}
+
+// "" for a whole version, else what the bytes are.
+std::string CheckVersion(const std::string& bytes) {
+    unsigned long long id = 0;
+    std::size_t length = 0;
+    if (std::sscanf(bytes.c_str(), "version %llu %zu\n", &id, &length) != 2)
+        return "no version (" + std::to_string(bytes.size()) + " bytes)";
+    if (bytes != Version(id, length))
+        return "version " + std::to_string(id) + " of " + std::to_string(length) +
+               " bytes, not whole (" + std::to_string(bytes.size()) + " bytes)";
+    return "";
+}
+
+std::uint64_t VersionId(const std::string& bytes) {
+    unsigned long long id = 0;
+    std::sscanf(bytes.c_str(), "version %llu", &id);
+    return id;
+}
+
+// Many processes save one file at once, in pieces of any size, and are
+// killed at random moments, while the file is read over and over: every
+// reading is one version, whole, and once a last save has ended nothing but
+// the file is left.
+TEST(ManySavesAtOnce, SomeKilledEveryReadingIsOneVersion) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kSavers = 6;
+    constexpr auto kTime = std::chrono::seconds(12);
+    const struct {
+        const char* name;
+        Target target;
+        std::size_t shortest, longest;
+    } cases[] = {
+        // Past the save's 64 KiB buffer, so that most saves are written in pieces.
+        {"by rename", Own, 100, 200000},
+        // Of one length, as levels are: written in place, a longer or shorter
+        // version would change the length in a second step, which a kill can
+        // come between (see docs/level-files.md).
+        {"in place", Linked, 1104, 1104},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        folder.write("level.txt", Version(0, c.shortest));
+        if (c.target == Linked) {
+            ASSERT_EQ(::link(folder.file("level.txt").c_str(), folder.file("copy.txt").c_str()), 0);
+        }
+        const std::string path = folder.file("level.txt");
+        const auto end = Clock::now() + kTime;
+        std::mt19937_64 random(std::random_device{}());
+
+        std::uint64_t savers = 0;
+        const auto startSaver = [&] {
+            const std::uint64_t saver = ++savers;
+            const std::uint64_t seed = random();
+            return std::make_unique<ChildProcess>(
+                [] {},
+                [&, saver, seed] {
+                    std::mt19937_64 own(seed);
+                    for (std::uint64_t n = 0; Clock::now() < end; ++n) {
+                        const std::size_t length =
+                            c.shortest + own() % (c.longest - c.shortest + 1);
+                        const std::string bytes = Version(saver << 32 | n, length);
+                        SaveFile save;
+                        save.open(path);
+                        for (std::size_t at = 0; at < bytes.size();) {
+                            const std::size_t piece = 1 + own() % 50000;
+                            save.write(std::string_view(bytes).substr(at, piece));
+                            at += piece;
+                        }
+                        save.commit();
+                    }
+                });
+        };
+        std::vector<std::unique_ptr<ChildProcess>> running;
+        for (int i = 0; i < kSavers; ++i)
+            running.push_back(startSaver());
+
+        int readings = 0, kills = 0;
+        std::set<std::uint64_t> seen;
+        std::vector<std::string> faults;
+        auto nextKill = Clock::now();
+        while (Clock::now() < end) {
+            const std::string bytes = ReadWholeFile(path, 1 << 20);
+            ++readings;
+            seen.insert(VersionId(bytes));
+            if (const std::string fault = CheckVersion(bytes); !fault.empty())
+                faults.push_back(fault);
+            if (Clock::now() < nextKill) continue;
+            auto& victim = running[random() % running.size()];
+            victim->kill();
+            // Unless it just saw the time was up and ended.
+            const std::string result = victim->result();
+            EXPECT_TRUE(result == "child died of signal 9" || result.empty()) << result;
+            ++kills;
+            victim = startSaver();
+            nextKill = Clock::now() + std::chrono::milliseconds(20 + random() % 130);
+        }
+        for (auto& saver : running)
+            EXPECT_EQ(saver->result(), "");
+        EXPECT_EQ(faults, std::vector<std::string>{});
+        EXPECT_GT(kills, 10);
+        EXPECT_GT(seen.size(), 10u) << readings << " readings";
+
+        const std::string last = Version(1, c.longest);
+        SaveWholeFile(path, last);
+        EXPECT_EQ(CheckVersion(folder.read("level.txt")), "");
+        EXPECT_EQ(VersionId(folder.read("level.txt")), 1u);
+        if (c.target == Linked) {
+            EXPECT_EQ(VersionId(folder.read("copy.txt")), 1u);
+        }
+        const std::vector<std::string> names =
+            c.target == Linked ? std::vector<std::string>{"copy.txt", "level.txt"}
+                               : std::vector<std::string>{"level.txt"};
+        EXPECT_EQ(folder.names(), names);
+    }
 }
 
 } // namespace
