@@ -537,7 +537,12 @@ TEST(SaveFileLeavesNothingBehind, AKillAtAnyStepAndTheNextSave) {
         {"named, new file, at the rename", New, true, SYS_renameat2, "none", true},
         {"named, replacing, at the sync", Own, true, SYS_fsync, "old", true},
         {"named, replacing, at the rename", Own, true, SYS_renameat, "old", true},
+        {"replacing, at the lock", Own, false, SYS_flock, "old", false},
+        {"in place, at the lock", Linked, false, SYS_flock, "old", false},
+        {"in place, at reading the old bytes", Linked, false, SYS_pread64, "old", false},
         {"in place, at the write", Linked, false, SYS_pwrite64, "old", false},
+        // The new level is shorter: its bytes are over the old ones, not yet cut.
+        {"in place, at the truncation", Linked, false, SYS_ftruncate, "mixed", false},
         {"in place, at the sync", Linked, false, SYS_fsync, "new", false},
     };
     for (const auto& c : cases) {
