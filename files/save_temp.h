@@ -16,7 +16,8 @@
 // plain file of the saver's own with a temporary name, the mark naming it,
 // and no lock: RemoveStaleTemps removes those, and only those, at each save
 // into the folder. A user's file never has the mark (a copy of a leftover
-// does not carry it either), and another save in progress holds its lock.
+// that kept it has another name than the one it holds), and another save in
+// progress holds its lock.
 // Where the file system has no extended attributes, nothing is ever removed.
 //
 // The mark goes once the file has its place; a kill in that instant leaves it

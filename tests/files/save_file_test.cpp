@@ -640,12 +640,17 @@ TEST(SaveFileLeavesNothingBehind, TheUsersFilesStayWhateverTheirNames) {
     };
     for (const auto& [name, bytes] : users)
         folder.write(name, bytes);
+    // As `cp -a` copies it, with the leftover's attributes.
+    const std::string copy = ".trovik-save-acopy00000";
+    folder.write(copy, folder.read(stale));
+    ASSERT_EQ(::setxattr(folder.file(copy).c_str(), kTempMark, stale.data(), stale.size(), 0), 0);
 
     Save(folder.file("other.txt"), kNew);
     for (const auto& [name, bytes] : users)
         EXPECT_EQ(folder.read(name), bytes) << name;
+    EXPECT_TRUE(folder.exists(copy));
     EXPECT_FALSE(folder.exists(stale));
-    EXPECT_EQ(folder.names().size(), 4u);
+    EXPECT_EQ(folder.names().size(), 5u);
 }
 
 // A folder the saver may not read cannot be synced itself; its file system is.
