@@ -11,6 +11,9 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <set>
@@ -38,6 +41,13 @@ std::string Name(const std::string& bytes) {
                               : "neither (" + std::to_string(bytes.size()) + " bytes)";
 }
 
+constexpr uid_t kNobody = 65534;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 void Apply(const std::vector<test::SyscallRule>& rules) {
     test::ApplySyscallRules(rules);
 }
@@ -58,28 +68,55 @@ TEST(TwoSavesAtOnce, BothSucceedAndTheFileHoldsOneWhole) {
     const struct {
         const char* name;
         Target target;
+        bool unreadableFolder;     // one the savers may write but not read (as root only)
         test::SyscallRule firstAt; // where the first save stops
         bool secondWaits;          // for the first save's end
         const char* kept;
     } cases[] = {
-        {"in place, the second while the first truncates", Linked, PauseAt(SYS_ftruncate), true,
+        {"in place, the second while the first truncates", Linked, false, PauseAt(SYS_ftruncate),
+         true, "the second save's"},
+        {"by rename, the second while the first renames", Own, false, PauseAt(SYS_renameat), true,
          "the second save's"},
-        {"by rename, the second while the first renames", Own, PauseAt(SYS_renameat), true,
+        {"by rename, in a folder the savers may not read", Own, true, PauseAt(SYS_renameat), true,
          "the second save's"},
         // Neither save has a file to wait for: the first, named last, replaces the second's.
-        {"a new file, the second while the first names it", New, PauseAt(SYS_linkat), false,
+        {"a new file, the second while the first names it", New, false, PauseAt(SYS_linkat), false,
+         "the first save's"},
+        {"a new file, in a folder the savers may not read", New, true, PauseAt(SYS_linkat), false,
          "the first save's"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
-        Prepare(folder, c.target);
-        const std::string path = folder.file("level.txt");
+        if (c.unreadableFolder && ::geteuid() != 0) continue;
+        TempFolder top;
+        std::string where = top.path();
+        if (c.unreadableFolder) {
+            where = top.file("drop");
+            ASSERT_EQ(::chmod(top.path().c_str(), 0755), 0);
+            ASSERT_EQ(::mkdir(where.c_str(), 0333), 0);
+            ASSERT_EQ(::chown(where.c_str(), kNobody, kNobody), 0);
+        }
+        const std::string path = where + "/level.txt";
+        if (c.target != New) {
+            top.write(c.unreadableFolder ? "drop/level.txt" : "level.txt", kOld);
+            if (c.unreadableFolder) {
+                ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+            }
+        }
+        if (c.target == Linked) {
+            ASSERT_EQ(::link(path.c_str(), (where + "/copy.txt").c_str()), 0);
+        }
+        const auto saver = [&](const test::SyscallRule& rule) {
+            return [&, rule] {
+                if (c.unreadableFolder) test::AsOrdinaryUser();
+                Apply({rule});
+            };
+        };
 
-        ChildProcess first([&] { Apply({c.firstAt}); }, [&] { SaveWholeFile(path, kFirst); });
+        ChildProcess first(saver(c.firstAt), [&] { SaveWholeFile(path, kFirst); });
         ASSERT_TRUE(first.paused());
         // A save that finds the file held pauses at its first wait.
-        ChildProcess second([] { Apply({PauseAt(SYS_clock_nanosleep)}); },
+        ChildProcess second(saver(PauseAt(SYS_clock_nanosleep)),
                             [&] { SaveWholeFile(path, kSecond); });
         const bool secondWaited = second.paused();
         first.resume();
@@ -88,11 +125,12 @@ TEST(TwoSavesAtOnce, BothSucceedAndTheFileHoldsOneWhole) {
         EXPECT_EQ(second.result(), "");
 
         EXPECT_EQ(secondWaited, c.secondWaits);
-        EXPECT_EQ(Name(folder.read("level.txt")), c.kept);
+        EXPECT_EQ(Name(ReadFile(path)), c.kept);
         if (c.target == Linked) {
-            EXPECT_EQ(Name(folder.read("copy.txt")), c.kept);
+            EXPECT_EQ(Name(ReadFile(where + "/copy.txt")), c.kept);
         }
-        EXPECT_EQ(folder.names().size(), c.target == Linked ? 2u : 1u);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(where), {}),
+                  c.target == Linked ? 2 : 1);
     }
 }
 
