@@ -1,6 +1,10 @@
 #include "files/file_likeness.h"
 
+#include "files/save_temp.h"
+#include "files/unique_fd.h"
+
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <map>
@@ -30,6 +34,8 @@ std::optional<Attributes> ExtendedAttributes(int fd) {
         if (end == std::string::npos) return std::nullopt;
         const std::string name = names.substr(at, end - at);
         at = end + 1;
+        // A temporary file's mark is no part of the file (files/save_temp.h).
+        if (name == kTempMark) continue;
         const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
         if (size < 0) return std::nullopt;
         std::string value(static_cast<std::size_t>(size), '\0');
@@ -55,6 +61,28 @@ bool IsMountPoint(int fd) {
 }
 
 } // namespace
+
+bool FolderForbidsReplacing(int folder) {
+    struct statx info {};
+    constexpr std::uint64_t kFlags = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+    // statx needs no right to read the folder.
+    if (::statx(folder, "", AT_EMPTY_PATH, 0, &info) == 0 &&
+        (info.stx_attributes_mask & kFlags) == kFlags)
+        return (info.stx_attributes & kFlags) != 0;
+    const UniqueFd readable(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const auto flags = readable ? Flags(readable.get()) : std::nullopt;
+    return flags && (*flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+}
+
+int RestoreMode(int fd, const struct stat& old) {
+    const mode_t mode = old.st_mode & 07777;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return errno;
+    if ((info.st_mode & 07777) == mode) return 0;
+    if (::fchmod(fd, mode) != 0) return errno;
+    if (::fstat(fd, &info) != 0) return errno;
+    return (info.st_mode & 07777) == mode ? 0 : EPERM;
+}
 
 void TakeOwnerAndMode(int fresh, const struct stat& old) noexcept {
     struct stat info {};

@@ -1,7 +1,10 @@
 #include "files/read_file.h"
 
+#include "files/file_lock.h"
+
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -9,6 +12,9 @@
 namespace trovik::files {
 
 namespace {
+
+// Saves that keep putting new files under the name are followed this many times.
+constexpr int kMaxReopenings = 100;
 
 [[noreturn]] void Fail(int error) {
     throw std::system_error(error, std::generic_category());
@@ -18,15 +24,25 @@ namespace {
 
 void FileReader::open(const std::string& path, std::size_t limit) {
     close();
-    // Non-blocking, so that a named pipe cannot stall the reader before fstat refuses it.
-    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!file) Fail(errno);
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0) Fail(errno);
-    if (S_ISDIR(info.st_mode)) Fail(EISDIR);
-    if (!S_ISREG(info.st_mode)) Fail(EACCES);
-    if (static_cast<std::uintmax_t>(info.st_size) > limit) Fail(EFBIG);
-    owned_ = std::move(file);
+    for (int attempt = 0;; ++attempt) {
+        // Non-blocking, so that a named pipe cannot stall the reader before fstat refuses it.
+        UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        if (!file) Fail(errno);
+        struct stat info {};
+        if (::fstat(file.get(), &info) != 0) Fail(errno);
+        if (S_ISDIR(info.st_mode)) Fail(EISDIR);
+        if (!S_ISREG(info.st_mode)) Fail(EACCES);
+        if (const int error = LockFile(file.get(), LOCK_SH); error != 0) Fail(error);
+        // A save that held the file may have put a new one under the name: that one is read.
+        struct stat named {};
+        if (attempt < kMaxReopenings && ::stat(path.c_str(), &named) == 0 &&
+            (named.st_dev != info.st_dev || named.st_ino != info.st_ino))
+            continue;
+        if (::fstat(file.get(), &info) != 0) Fail(errno);
+        if (static_cast<std::uintmax_t>(info.st_size) > limit) Fail(EFBIG);
+        owned_ = std::move(file);
+        break;
+    }
     fd_ = owned_.get();
     limit_ = limit;
     readSoFar_ = 0;

@@ -6,8 +6,12 @@
 // it while read, or that reports no size (some files under /proc), fails
 // once the limit is passed.
 //
+// A reading waits for a save of the file under way (files/file_lock.h) and
+// reads what it left: the new file, where the save put one under the name.
+//
 // Failures are std::system_error with the system's error number: EISDIR for a
-// folder, EACCES for any other file that is not plain, EFBIG past the limit.
+// folder, EACCES for any other file that is not plain, EFBIG past the limit,
+// EBUSY where a save held the file for 30 seconds.
 
 #include "files/unique_fd.h"
 

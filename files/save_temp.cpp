@@ -1,13 +1,16 @@
 #include "files/save_temp.h"
 
+#include "files/file_lock.h"
+
 #include <cerrno>
-#include <chrono>
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 namespace trovik::files {
 
@@ -65,55 +68,55 @@ bool IsTempName(const std::string& name) {
     return true;
 }
 
-int SaveTemp::create(int folder) {
+int SaveTemp::create(int folder, bool mayName) {
     fd_.reset();
     name_.clear();
-    UniqueFd unnamed(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-    if (!unnamed) return Unsupported(errno) ? createNamed(folder) : errno;
-    // Nobody else can reach the file yet, so the lock is had at once, before any name exists.
-    if (::flock(unnamed.get(), LOCK_EX) != 0) return errno;
-    // Without /proc the file could never be named: write a named one instead.
-    if (::faccessat(AT_FDCWD, ProcPath(unnamed.get()).c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0)
-        return createNamed(folder);
-    fd_ = std::move(unnamed);
-    return 0;
+    marked_ = false;
+    const int unnamedError = [&] {
+        UniqueFd unnamed(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+        if (!unnamed) return errno;
+        // Without /proc the file could never be named.
+        if (::faccessat(AT_FDCWD, ProcPath(unnamed.get()).c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0)
+            return EOPNOTSUPP;
+        // Nobody else can reach the file yet: the lock is had at once.
+        if (const int error = LockFile(unnamed.get(), LOCK_EX); error != 0) return error;
+        fd_ = std::move(unnamed);
+        return 0;
+    }();
+    if (unnamedError == 0 || !Unsupported(unnamedError)) return unnamedError;
+    return mayName ? createNamed(folder) : EPERM;
 }
 
-// A named file is locked right after it is made. A cleaner that found it in
-// between could take its lock and remove it; so while making it the saver
-// holds a shared lock on the folder, and a cleaner works only under an
-// exclusive one. A folder the saver may not read cannot be locked, but then
-// no cleaner of the saver's own can list it either.
 int SaveTemp::createNamed(int folder) {
-    UniqueFd folderLock(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folderLock) {
-        // A cleaner holds the folder only while it looks through it.
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            if (::flock(folderLock.get(), LOCK_SH | LOCK_NB) == 0) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = RandomTempName();
         UniqueFd named(::openat(folder, name.c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (!named) {
             if (errno == EEXIST) continue;
             return errno;
         }
-        // Lost to a cleaner (possible only without the folder's lock): try another name.
-        if (::flock(named.get(), LOCK_EX | LOCK_NB) != 0 || !NameIsFile(folder, name, named.get()))
-            continue;
+        // A cleaner may hold the lock for an instant: it finds no mark yet, and lets go.
+        if (const int error = LockFile(named.get(), LOCK_EX); error != 0) {
+            if (NameIsFile(folder, name, named.get())) ::unlinkat(folder, name.c_str(), 0);
+            return error;
+        }
         fd_ = std::move(named);
         name_ = name;
+        mark(name);
         return 0;
     }
     return EEXIST;
 }
 
+void SaveTemp::mark(const std::string& name) noexcept {
+    marked_ = ::fsetxattr(fd_.get(), kTempMark, name.data(), name.size(), 0) == 0;
+}
+
 int SaveTemp::giveTempName(int folder) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = RandomTempName();
+        mark(name);
         const int error = LinkUnnamed(fd_.get(), folder, name);
         if (error == EEXIST) continue;
         if (error != 0) return error;
@@ -140,6 +143,8 @@ int SaveTemp::placeAs(int folder, const std::string& name, bool replace) {
     }
     if (result != 0) return errno;
     name_.clear();
+    // In place, the file is no temporary file any more.
+    if (marked_ && ::fremovexattr(fd_.get(), kTempMark) == 0) marked_ = false;
     return 0;
 }
 
@@ -152,6 +157,13 @@ void SaveTemp::discard(int folder) noexcept {
 
 namespace {
 
+// Whether the open file carries the mark that names it `name`.
+bool MarkedAs(int fd, const std::string& name) {
+    char value[64];
+    const ssize_t got = ::fgetxattr(fd, kTempMark, value, sizeof value);
+    return got >= 0 && std::string_view(value, static_cast<std::size_t>(got)) == name;
+}
+
 void RemoveIfStale(int folder, const std::string& name) {
     // Look before opening: only a plain file of the saver's own is ever opened.
     struct stat named {};
@@ -163,19 +175,16 @@ void RemoveIfStale(int folder, const std::string& name) {
     if (!file) return;
     struct stat open {};
     if (::fstat(file.get(), &open) != 0 || !SameFile(open, named)) return;
-    // A save in progress holds its lock until its file has its place.
-    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return;
+    // A save in progress holds its lock until its file has its place; one
+    // that is making its file marks it only once it holds the lock.
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0 || !MarkedAs(file.get(), name)) return;
     if (NameIsFile(folder, name, file.get())) ::unlinkat(folder, name.c_str(), 0);
 }
 
 } // namespace
 
 void RemoveStaleTemps(int folder) noexcept {
-    UniqueFd readable(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!readable) return;
-    // No saver is between making its file and locking it while this lock is held.
-    if (::flock(readable.get(), LOCK_EX | LOCK_NB) != 0) return;
-    const int listing = ::fcntl(readable.get(), F_DUPFD_CLOEXEC, 0);
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0) return;
     DIR* entries = ::fdopendir(listing);
     if (!entries) {

@@ -29,9 +29,12 @@ for target in "${targets[@]}"; do
         config) cp "$repo/data/Trovik.ini" "$work/corpus/sample_Trovik.ini" ;;
         font) cp "$repo/data/Korvane_Sprites.txt" "$work/corpus/sample_font" ;;
     esac
+    # A save is written in pieces past its 64 KiB buffer: inputs must reach that far.
+    options=()
+    [[ $target == save ]] && options=(-max_len=262144)
     echo "== $target: ${seconds} s"
     "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -print_final_stats=1 \
-        -artifact_prefix="$work/artifacts/" "$work/corpus" 2>&1 | tail -n 25
+        "${options[@]}" -artifact_prefix="$work/artifacts/" "$work/corpus" 2>&1 | tail -n 25
     status=${PIPESTATUS[0]}
     if [[ $status -ne 0 ]]; then
         echo "$target: finding (exit $status); the input is in $work/artifacts/" >&2

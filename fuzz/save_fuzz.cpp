@@ -1,17 +1,20 @@
 // Saving over each kind of target (none yet, a file of one's own, one with a
 // second name, one with an extended attribute, links to either), in any
-// chunks, committed or dropped, under a file-size limit that makes writes
-// fail anywhere, with a temporary file left by an earlier save beside it.
+// chunks, past the save's 64 KiB buffer too, committed or dropped, under a
+// file-size limit that makes writes fail anywhere, with a temporary file left
+// by an earlier save beside it and a file of the user's named like one.
 // Afterwards the file holds all the new bytes or all the old ones under every
 // name, links are still links, extended attributes are kept, and the folder
-// holds the user's files only.
+// holds the user's files only. Built on the file layer alone.
 
 #include "files/save_file.h"
-#include "fuzz/fuzz_support.h"
+#include "files/save_temp.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,6 +28,27 @@ using namespace trovik;
 namespace fs = std::filesystem;
 
 namespace {
+
+// A scratch folder for the whole run, removed when the process ends.
+const fs::path& Scratch() {
+    static const fs::path folder = [] {
+        std::string pattern = fs::temp_directory_path().string() + "/trovik-fuzz-XXXXXX";
+        if (!::mkdtemp(pattern.data())) std::abort();
+        return fs::path(pattern);
+    }();
+    static const bool removeAtExit = (std::atexit([] {
+                                          std::error_code ignored;
+                                          fs::remove_all(Scratch(), ignored);
+                                      }),
+                                      true);
+    (void)removeAtExit;
+    return folder;
+}
+
+[[noreturn]] void Broken(const char* what) {
+    std::fprintf(stderr, "broken: %s\n", what);
+    std::abort();
+}
 
 enum class Target { New, Own, Linked, WithAttribute, LinkToOwn, LinkToNew, kMaxValue = LinkToNew };
 
@@ -71,13 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool commit = input.ConsumeBool();
     const bool staleTemp = input.ConsumeBool();
     std::optional<rlim_t> limit;
-    if (input.ConsumeBool()) limit = input.ConsumeIntegralInRange<rlim_t>(0, 70000);
-    const std::string old = input.ConsumeRandomLengthString(4096);
+    if (input.ConsumeBool()) limit = input.ConsumeIntegralInRange<rlim_t>(0, 300000);
+    const std::string old = input.ConsumeRandomLengthString(100000);
     std::vector<std::string> chunks;
     while (input.remaining_bytes() > 0 && chunks.size() < 32)
         chunks.push_back(input.ConsumeRandomLengthString(100000));
 
-    const fs::path folder = fuzz::InFolder("save");
+    const fs::path folder = Scratch() / "save";
     fs::remove_all(folder);
     fs::create_directories(folder / "sub");
     fs::path file = folder / "level.txt";        // where the bytes land
@@ -96,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case Target::WithAttribute:
         Write(file, old);
         if (::setxattr(file.c_str(), "user.trovik", "kept", 4, 0) != 0)
-            fuzz::Broken("the fuzzing folder takes no extended attributes");
+            Broken("the fuzzing folder takes no extended attributes");
         break;
     case Target::LinkToOwn:
         file = folder / "real.txt";
@@ -108,9 +132,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fs::create_symlink("sub/new.txt", saved);
         break;
     }
+    // Named like a temporary file, but the user's.
+    Write(file.parent_path() / ".trovik-save-backup2024", "the user's");
     const std::set<std::string> userNames = Names(folder);
-    // Left by an earlier save into the folder the bytes land in, which the save cleans.
-    if (staleTemp) Write(file.parent_path() / ".trovik-save-0123456789", "left by a killed save");
+    // Left by an earlier save into the folder the bytes land in, with the
+    // mark such a file carries: the save removes it.
+    if (staleTemp) {
+        const std::string name = ".trovik-save-0123456789";
+        const fs::path stale = file.parent_path() / name;
+        Write(stale, "left by a killed save");
+        if (::setxattr(stale.c_str(), files::kTempMark, name.data(), name.size(), 0) != 0)
+            Broken("the fuzzing folder takes no extended attributes");
+    }
 
     std::string written;
     for (const std::string& chunk : chunks)
@@ -126,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (commit) save.commit();
         } catch (const std::system_error& error) {
             // Only the size limit makes a save fail here.
-            if (!limit || error.code().value() != EFBIG) fuzz::Broken("the save failed");
+            if (!limit || error.code().value() != EFBIG) Broken("the save failed");
             failed = true;
         }
     }
@@ -134,22 +167,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::set<std::string> expectedNames = userNames;
     const std::optional<std::string> now = Read(file);
     if (commit && !failed) {
-        if (now != written) fuzz::Broken("a committed save does not hold the new bytes");
+        if (now != written) Broken("a committed save does not hold the new bytes");
         if (target == Target::LinkToNew) expectedNames.insert("sub/new.txt");
         if (target == Target::New) expectedNames.insert("level.txt");
     } else if (exists ? now != old : now.has_value()) {
-        fuzz::Broken("a dropped or failed save changed the file");
+        Broken("a dropped or failed save changed the file");
     }
     if (target == Target::Linked && Read(folder / "copy.txt") != now)
-        fuzz::Broken("the file's second name shows other bytes");
+        Broken("the file's second name shows other bytes");
     if ((target == Target::LinkToOwn || target == Target::LinkToNew) && !fs::is_symlink(saved))
-        fuzz::Broken("the link was replaced");
+        Broken("the link was replaced");
     if (target == Target::WithAttribute) {
         char value[8] = {};
         if (::getxattr(file.c_str(), "user.trovik", value, sizeof value) != 4)
-            fuzz::Broken("the extended attribute was lost");
+            Broken("the extended attribute was lost");
     }
-    if (Names(folder) != expectedNames)
-        fuzz::Broken("the folder holds other files than the user's");
+    if (Names(folder) != expectedNames) Broken("the folder holds other files than the user's");
     return 0;
 }

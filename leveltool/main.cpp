@@ -4,6 +4,7 @@
 #include "leveltool/command_line.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -31,6 +32,8 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    // A write past a file-size limit must fail like any write error, not end the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::string out;
     int status = 0;
     {

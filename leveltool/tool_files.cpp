@@ -114,12 +114,8 @@ void WriteOutput(const std::string& path, std::string_view bytes, std::string& s
 
 void WriteMapAndPicture(const std::string& mapPath, std::string_view map,
                         const std::string& picturePath, std::string_view picture) {
-    Output pictureFile(picturePath);
-    pictureFile.write(picture);
-    Output mapFile(mapPath);
-    mapFile.write(map);
-
-    // What the picture holds now, to put back should the map fail.
+    // What the picture holds now, to put back should the map fail; read
+    // before its save begins, which holds the file until it commits.
     std::optional<std::string> old;
     struct stat info {};
     if (::stat(picturePath.c_str(), &info) == 0) {
@@ -131,6 +127,10 @@ void WriteMapAndPicture(const std::string& mapPath, std::string_view map,
                 " (its old content cannot be read to be kept until the map is written)");
         }
     }
+    Output pictureFile(picturePath);
+    pictureFile.write(picture);
+    Output mapFile(mapPath);
+    mapFile.write(map);
     pictureFile.commit();
     try {
         mapFile.commit();

@@ -11,8 +11,9 @@ packages=(
     fonts-dejavu-core
     # the lower-case table test compares with the Unicode data
     unicode-data
-    # access lists on files, for the saving tests
-    acl
+    # access lists on files, for the saving tests; their system call filters;
+    # strace, which slows one of two saves at once
+    acl libseccomp-dev strace
     # the end-to-end tests in a real X server
     xvfb xauth xdotool x11-utils imagemagick python3
     # ... and what a screen reader gets, through AT-SPI on a bus of their own

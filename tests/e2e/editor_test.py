@@ -228,8 +228,11 @@ class SavingKeepsTheFile(EditorTest):
         self.s.install()
         self.s.write("linked.lvl", "an older level\r\n")
         os.link(self.s.path("linked.lvl"), self.s.path("other name.lvl"))
-        # What a save killed before its rename leaves: the next save removes it.
+        # What a save killed before its rename leaves, the mark that names it
+        # included: the next save removes it.
         self.s.write(".trovik-save-0123456789", "half a level")
+        os.setxattr(self.s.path(".trovik-save-0123456789"), "user.trovik.save",
+                    b".trovik-save-0123456789")
         w = self.start()
         w.wait_shows("the base level", w.map, map_picture(self.sample, BASE))
         self.s.click(*w.map_cell(5, 5))
