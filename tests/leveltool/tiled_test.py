@@ -284,6 +284,35 @@ class AsAUserRunsIt(ToolTest):
         self.assertEqual(done.stderr, self.path("bad.lvl") + ":7:9: the field holds no number the editor reads: "
                          "\" 1O6 \": ''1O6'' n'est pas une valeur entière valide.\n")
 
+    # A field or a file name may hold anything; what reaches the terminal
+    # holds no control character, only its escape.
+    def test_control_characters_are_escaped_on_their_way_to_the_terminal(self):
+        lines = read_bytes(self.sample(SAMPLES[0])).split(b"\r\n")
+        fields = lines[1].split(b" : ")
+        fields[2] = b"\x1b]0;owned\x07"  # retitles an xterm
+        lines[1] = b" : ".join(fields)
+        name = self.path("title\x1b[2J\u009b.lvl")  # a screen clear and a C1 control
+        with open(name, "wb") as out:
+            out.write(b"\r\n".join(lines))
+        done = subprocess.run([TOOL, "check", "--folder", self.program, name], capture_output=True)
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr.count(b"\n"), 1, done.stderr)
+        self.assertIsNone(re.search(rb"[\x00-\x09\x0b-\x1f\x7f]|\xc2[\x80-\x9f]", done.stderr), done.stderr)
+        self.assertTrue(done.stderr.startswith(os.fsencode(self.path("title\\x1b[2J\\xc2\\x9b.lvl:2:3: "))),
+                        done.stderr)
+        self.assertIn(b'" \\x1b]0;owned\\x07 "', done.stderr)
+
+        # A level saved as UTF-16: every other byte is a NUL.
+        text = read_bytes(self.sample(SAMPLES[0])).decode("ascii")
+        with open(self.path("wide.lvl"), "wb") as out:
+            out.write(text.encode("utf-16"))
+        done = subprocess.run([TOOL, "check", "--folder", self.program, self.path("wide.lvl")],
+                              capture_output=True)
+        self.assertEqual(done.returncode, 1)
+        self.assertNotIn(b"\x00", done.stderr)
+        self.assertIn(b"\\x00", done.stderr)
+        self.assertEqual(done.stderr.count(b"\n"), 1, done.stderr)
+
     def test_exit_status_and_where_messages_go(self):
         done = subprocess.run([TOOL, "--help"], capture_output=True, text=True)
         self.assertEqual((done.returncode, done.stderr), (0, ""))
