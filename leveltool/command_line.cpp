@@ -176,7 +176,9 @@ int Run(const std::vector<std::string>& arguments, std::string& out, Messages& m
         if (c == "check") return CheckLevels(folder, call.files, call.strict, messages);
         if (c == "render") return RenderLevel(folder, call.files[0], scale, *call.output, messages);
         if (c == "sheet") return RenderSheet(folder, scale, *call.output);
-        if (c == "export") return ExportLevel(folder, call.files[0], *call.output, messages);
+        if (c == "export")
+            return ExportLevel(folder, call.files[0], *call.output, messages,
+                               MapFormatOfName(*call.output));
         return ImportLevel(folder, call.files[0], *call.output);
     } catch (const ToolError& error) {
         messages.line(std::string("trovik-level: ") + error.what());

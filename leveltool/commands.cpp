@@ -148,25 +148,30 @@ int RenderSheet(const LoadedFolder& folder, int scale, const std::string& output
 
 std::string TilesetImageName(const std::string& output) {
     std::string name(files::SplitPath(std::string_view(output)).second);
-    if (name.size() > 4 && name.ends_with(".tmx")) name.resize(name.size() - 4);
+    for (const std::string_view extension : {".tmx", ".tmj", ".json"}) {
+        if (name.size() > extension.size() && name.ends_with(extension)) {
+            name.resize(name.size() - extension.size());
+            break;
+        }
+    }
     return name + "-sprites.png";
 }
 
 int ExportLevel(const LoadedFolder& folder, const std::string& level, const std::string& output,
-                Messages& messages) {
+                Messages& messages, MapFormat format) {
     const std::optional<LevelMap> map = Load(folder, level, messages);
     if (!map) return 1;
     const std::string imageName = TilesetImageName(output);
     const std::string imagePath =
         std::string(files::SplitPath(std::string_view(output)).first) + imageName;
-    const TiledMap tiled = ExportTiledMap(folder, *map, imageName);
+    const TiledMap tiled = ExportTiledMap(folder, *map, imageName, format);
 
     // Both are complete before either replaces its file; the map, which
     // names the image, goes last.
     Output image(imagePath);
     image.write(EncodePng(tiled.tileset, 1));
     Output tmx(output);
-    tmx.write(tiled.tmx);
+    tmx.write(tiled.text);
     image.commit();
     tmx.commit();
     return 0;

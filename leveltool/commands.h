@@ -6,6 +6,7 @@
 
 #include "levelfile/level_file.h"
 #include "leveltool/program_folder.h"
+#include "leveltool/tiled_map_writer.h"
 
 #include <string>
 #include <vector>
@@ -38,16 +39,17 @@ int RenderLevel(const LoadedFolder& folder, const std::string& level, int scale,
 // The sprite sheet as the editor's start-up draws it, as a PNG at `output`.
 int RenderSheet(const LoadedFolder& folder, int scale, const std::string& output);
 
-// `level` as a Tiled map at `output`, with its tileset image beside it.
+// `level` as a Tiled map at `output`, in `format`, with its tileset image
+// beside it.
 int ExportLevel(const LoadedFolder& folder, const std::string& level, const std::string& output,
-                Messages& messages);
+                Messages& messages, MapFormat format = MapFormat::Tmx);
 
 // The Tiled map at `input` as a level file at `output`, written as Save Map
 // writes it.
 int ImportLevel(const LoadedFolder& folder, const std::string& input, const std::string& output);
 
-// The tileset image's name for the map `output`: "NAME.tmx" gives
-// "NAME-sprites.png", in the same folder.
+// The tileset image's name for the map `output`: "NAME.tmx" (or .tmj, .json)
+// gives "NAME-sprites.png", in the same folder.
 std::string TilesetImageName(const std::string& output);
 
 } // namespace trovik::leveltool

@@ -24,10 +24,10 @@ packages=(
     libx11-dev libxdamage-dev pkg-config
     # the fuzz targets (libFuzzer comes with clang's runtime libraries)
     clang libclang-rt-14-dev
-    # trovik-level: PNG through zlib, TMX through expat; Tiled (tmxrasterizer,
-    # tiled --export-map) is the independent client of its tests; man checks
-    # its manual page
-    zlib1g-dev libexpat1-dev tiled man-db
+    # trovik-level: PNG through zlib, TMX through expat, Tiled's JSON maps
+    # through nlohmann-json; Tiled (tmxrasterizer, tiled --export-map) is the
+    # independent client of its tests; man checks its manual page
+    zlib1g-dev libexpat1-dev nlohmann-json3-dev tiled man-db
 )
 
 missing=()

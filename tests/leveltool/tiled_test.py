@@ -211,6 +211,7 @@ class EditedInTiled(ToolTest):
         self.assertSamePicture(read_png(self.path("ours.png")),
                                self.tmxrasterizer(self.path("edited.tmx"), self.path("tiled.png")))
 
+    # The same refusals whichever format Tiled saved the map in.
     def test_what_a_level_cannot_be_is_refused_and_nothing_written(self):
         self.tool("export", self.sample(SAMPLES[0]), "-o", self.path("map.tmx"))
         cases = {
@@ -220,13 +221,88 @@ class EditedInTiled(ToolTest):
             "trovik-erase": "the cell (6, 1) is empty; every cell of a level holds a sprite",
         }
         for format_name, message in cases.items():
-            with self.subTest(format_name):
-                edited = self.path(format_name + ".tmx")
-                self.tiled_rewrite(self.path("map.tmx"), edited, format_name)
-                done = self.tool("import", edited, "-o", self.path("out.lvl"), status=1)
-                self.assertEqual(done.stderr, "trovik-level: %s: %s\n" % (edited, message))
-                self.assertEqual(done.stdout, "")
-                self.assertFalse(os.path.exists(self.path("out.lvl")))
+            for suffix, extension in (("", ".tmx"), ("-json", ".tmj")):
+                with self.subTest(format_name + suffix):
+                    edited = self.path(format_name + extension)
+                    self.tiled_rewrite(self.path("map.tmx"), edited, format_name + suffix)
+                    done = self.tool("import", edited, "-o", self.path("out.lvl"), status=1)
+                    self.assertEqual(done.stderr, "trovik-level: %s: %s\n" % (edited, message))
+                    self.assertEqual(done.stdout, "")
+                    self.assertFalse(os.path.exists(self.path("out.lvl")))
+
+
+class JsonMaps(ToolTest):
+    def test_tiled_draws_our_json_export_as_render_draws_the_level(self):
+        for name in SAMPLES:
+            with self.subTest(name):
+                self.tool("render", self.sample(name), "-o", self.path("ours.png"))
+                self.tool("export", self.sample(name), "-o", self.path("map.tmj"))
+                with open(self.path("map.tmj"), "rb") as f:
+                    self.assertEqual(f.read(1), b"{")
+                self.assertTrue(os.path.exists(self.path("map-sprites.png")))
+                self.assertSamePicture(read_png(self.path("ours.png")),
+                                       self.tmxrasterizer(self.path("map.tmj"), self.path("tiled.png")))
+                # Tiled reads all of it: its TMX of our JSON imports back.
+                self.tiled_rewrite(self.path("map.tmj"), self.path("back.tmx"), "tmx")
+                self.tool("import", self.path("back.tmx"), "-o", self.path("back.lvl"))
+                self.assertEqual(read_bytes(self.path("back.lvl")), read_bytes(self.sample(name)))
+
+    # Tiled's own JSON, in each tile layer format, of our TMX and of our
+    # JSON; the name says nothing of the format.
+    def test_tileds_json_rewrites_import_back_byte_for_byte(self):
+        formats = ["json", "trovik-base64-json", "trovik-zlib-json", "trovik-gzip-json"]
+        for name in SAMPLES:
+            self.tool("export", self.sample(name), "-o", self.path("map.tmx"))
+            self.tool("export", self.sample(name), "-o", self.path("map.tmj"))
+            for source in ("map.tmx", "map.tmj"):
+                for format_name in formats:
+                    with self.subTest(level=name, source=source, format=format_name):
+                        self.tiled_rewrite(self.path(source), self.path("rewritten.map"), format_name)
+                        with open(self.path("rewritten.map"), "rb") as f:
+                            self.assertEqual(f.read(1), b"{")
+                        self.tool("import", self.path("rewritten.map"), "-o", self.path("back.lvl"))
+                        self.assertEqual(read_bytes(self.path("back.lvl")), read_bytes(self.sample(name)))
+
+    def test_a_fill_in_tileds_json_lands_in_the_level(self):
+        self.tool("export", self.sample(SAMPLES[0]), "-o", self.path("map.tmj"))
+        self.tiled_rewrite(self.path("map.tmj"), self.path("edited.tmj"), "trovik-fill-json")
+        self.tool("import", self.path("edited.tmj"), "-o", self.path("edited.lvl"))
+        lines = read_bytes(self.path("edited.lvl")).split(b"\r\n")
+        self.assertEqual(lines[3].split(b" : ")[2:6], [b"049"] * 4)
+        self.assertEqual(lines[4].split(b" : ")[2:6], [b"049"] * 4)
+
+    # Hostile or broken JSON: one line, exit 1, the output left as it was.
+    def test_bad_json_is_refused_on_one_line_and_nothing_written(self):
+        self.tool("export", self.sample(SAMPLES[0]), "-o", self.path("map.tmj"))
+        ours = read_bytes(self.path("map.tmj"))
+        cases = {
+            "not well-formed": (b'{"type": "map",, "width": 15}',
+                                "not a Tiled map: the JSON is not well-formed at line 1, column 16 "
+                                "(unexpected ','; expected string literal)"),
+            "cut short": (ours[:200], "not a Tiled map: the JSON is not well-formed at line 10, column 11 "
+                                      "(invalid string: missing closing quote)"),
+            "a number no type holds": (ours.replace(b'"width": 15', b'"width": 1' + b"0" * 400, 1),
+                                       "not a Tiled map: the number at line 5, column 12 is too large for any type"),
+            "a cell past 32 bits": (ours.replace(b"\n        30, ", b"\n        4294967297, ", 1),
+                                    "the layer's data holds \"4294967297\", which is no tile number"),
+            "nested far too deep": (b'{"type": "map", "editorsettings": ' + b"[" * 5000000,
+                                    "the map is nested more than 256 deep; a Tiled map nests a few levels deep"),
+            "a string inside that runs to the end": (b'{"type": "map", "name": "' + b"x" * 5000000,
+                                                     "not a Tiled map: the JSON is not well-formed at line 1, "
+                                                     "column 5000026 (invalid string: missing closing quote)"),
+        }
+        with open(self.path("kept.lvl"), "wb") as out:
+            out.write(b"old")
+        for case, (text, message) in cases.items():
+            with self.subTest(case):
+                with open(self.path("bad.tmj"), "wb") as out:
+                    out.write(text)
+                for output in ("kept.lvl", "new.lvl"):
+                    done = self.tool("import", self.path("bad.tmj"), "-o", self.path(output), status=1)
+                    self.assertEqual(done.stderr, "trovik-level: %s: %s\n" % (self.path("bad.tmj"), message))
+                    self.assertEqual(done.stdout, "")
+                self.assertEqual(read_bytes(self.path("kept.lvl")), b"old")
+                self.assertFalse(os.path.exists(self.path("new.lvl")))
 
 
 class OtherFontsAndNumbers(ToolTest):
