@@ -69,6 +69,7 @@ private:
 
     void start(const XML_Char* name, const XML_Char** attributes) {
         if (!refusal.empty()) return;
+        if (path_.size() == kMaxNesting) return refuse(NestingRefusal());
         path_.emplace_back(name);
         TiledDocument& d = document;
         if (path_.size() == 1) {

@@ -22,6 +22,8 @@ packages=(
     dpkg-dev file desktop-file-utils appstream lintian
     # scripts/measure_startup.sh
     libx11-dev libxdamage-dev pkg-config
+    # bench/leveltool_bench.py: the memory of a refused import
+    time
     # the fuzz targets (libFuzzer comes with clang's runtime libraries)
     clang libclang-rt-14-dev
     # trovik-level: PNG through zlib, TMX through expat, Tiled's JSON maps

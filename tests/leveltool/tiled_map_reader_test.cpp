@@ -502,10 +502,17 @@ TEST(TiledMapReading, RefusesNestingFarDeeperThanAnyMap) {
         SCOPED_TRACE(format);
         EXPECT_EQ(test::Describe(ReadTiledMap(text).sprites), test::Describe(MixedLevel()));
     }
+    const std::size_t depth = 5'000'000;
+    std::string xml = "<map>";
+    for (std::size_t i = 0; i < depth; ++i)
+        xml += "<a>";
     std::string json = "{\"type\": \"map\", \"editorsettings\": ";
-    json.append(5'000'000, '[');
-    EXPECT_EQ(Refusal(json),
-              "the map is nested more than 256 deep; a Tiled map nests a few levels deep");
+    json.append(depth, '[');
+    for (const std::string& map : {xml, json}) {
+        SCOPED_TRACE(map.substr(0, 30));
+        EXPECT_EQ(Refusal(map),
+                  "the map is nested more than 256 deep; a Tiled map nests a few levels deep");
+    }
 }
 
 // ---- What only one format can hold

@@ -389,6 +389,16 @@ class AsAUserRunsIt(ToolTest):
         self.assertIn(b"\\x00", done.stderr)
         self.assertEqual(done.stderr.count(b"\n"), 1, done.stderr)
 
+    # Far deeper than any map, refused at once; how fast and how small is
+    # bench/leveltool_bench.py's to measure.
+    def test_a_map_nested_far_too_deep_is_refused(self):
+        with open(self.path("deep.tmx"), "wb") as out:
+            out.write(b"<map>" + b"<a>" * 5000000)
+        done = self.tool("import", self.path("deep.tmx"), "-o", self.path("out.lvl"), status=1)
+        self.assertEqual(done.stderr, "trovik-level: %s: the map is nested more than 256 deep; "
+                         "a Tiled map nests a few levels deep\n" % self.path("deep.tmx"))
+        self.assertFalse(os.path.exists(self.path("out.lvl")))
+
     def test_exit_status_and_where_messages_go(self):
         done = subprocess.run([TOOL, "--help"], capture_output=True, text=True)
         self.assertEqual((done.returncode, done.stderr), (0, ""))
