@@ -186,9 +186,9 @@ int ImportLevel(const LoadedFolder& folder, const std::string& input, const std:
         throw ToolError(input + ": " + error.what());
     }
     const std::int32_t first = folder.firstSpriteNumber();
-    if (level.firstSpriteNumber && *level.firstSpriteNumber != first)
+    if (level.firstSpriteNumber != first)
         throw ToolError(input + ": the map was exported with the first sprite number " +
-                        std::to_string(*level.firstSpriteNumber) +
+                        std::to_string(level.firstSpriteNumber) +
                         ", the program folder's Trovik.ini gives " + std::to_string(first) +
                         "; import with --folder set to a program folder of the same configuration");
     try {

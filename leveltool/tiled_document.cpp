@@ -13,6 +13,8 @@ constexpr std::size_t kLayerBytes = kLevelCells * 4;
 // Tiled keeps the flips and the hexagonal rotation of a cell in the top four
 // bits of its gid.
 constexpr std::uint32_t kFlipBits = 0xF0000000u;
+// The tileset the export writes, whose tiles alone name sprites.
+constexpr std::string_view kExportedTileset = "trovik sprites";
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -191,12 +193,14 @@ std::vector<KnownTileset> ByFirstGid(const TiledDocument& d) {
     return known;
 }
 
-// The sprite number of a cell, from its tile's property.
+// The sprite number of a cell. Only the exported tileset names sprites:
+// another tileset's "sprite number" may come from another configuration,
+// so a level builder's map is refused rather than read with other sprites.
 class SpriteNumbers {
 public:
     explicit SpriteNumbers(const TiledDocument& d) : tilesets_(ByFirstGid(d)) {}
 
-    std::int32_t of(std::uint32_t gid, const std::string& cell) const {
+    std::int32_t of(std::uint32_t gid, const std::string& cell) {
         if (gid & kFlipBits)
             throw ToolError(cell +
                             " is flipped or rotated; a level has no flipped or rotated sprites");
@@ -213,6 +217,15 @@ public:
             throw ToolError(cell + " holds a tile of the tileset in " + Quoted(*tileset.source) +
                             ", a separate file; trovik-level reads only the tileset it exported, "
                             "embedded in the map");
+        if (tileset.name != kExportedTileset)
+            throw ToolError(cell + " holds a tile of the tileset " + Quoted(tileset.name) +
+                            "; only the tileset \"trovik sprites\" that trovik-level exported "
+                            "names sprites");
+        if (used_ && used_ != &tileset)
+            throw ToolError(cell + " holds a tile of a second tileset named \"trovik sprites\"; "
+                                   "the cells of a level are tiles of the one tileset exported "
+                                   "with it");
+        used_ = &tileset;
         const std::uint32_t id = gid - known.firstGid;
         const auto property = tileset.spriteNumbers.find(id);
         if (property == tileset.spriteNumbers.end())
@@ -230,6 +243,7 @@ public:
 
 private:
     std::vector<KnownTileset> tilesets_;
+    const TiledTileset* used_ = nullptr;
 };
 
 } // namespace
@@ -280,13 +294,15 @@ ImportedLevel LevelOfDocument(const TiledDocument& d) {
     if (d.width != "15" || d.height != "12")
         throw ToolError("the map is " + Quoted(d.width) + " x " + Quoted(d.height) +
                         " cells; a level is 15 x 12");
-    std::optional<std::int32_t> first;
-    if (d.firstSpriteNumber()) {
-        first = ParseInteger<std::int32_t>(*d.firstSpriteNumber());
-        if (!first)
-            throw ToolError("the map's property \"first sprite number\" is " +
-                            Quoted(*d.firstSpriteNumber()) + ", which is no whole number");
-    }
+    // Cell numbers mean sprites only with the first sprite number they were
+    // written with; without it every cell could be read shifted.
+    if (!d.firstSpriteNumber())
+        throw ToolError("the map has no property \"first sprite number\", which the export "
+                        "writes; read with another one, every cell would name another sprite");
+    const auto first = ParseInteger<std::int32_t>(*d.firstSpriteNumber());
+    if (!first)
+        throw ToolError("the map's property \"first sprite number\" is " +
+                        Quoted(*d.firstSpriteNumber()) + ", which is no whole number");
     if (d.tileLayerCount() == 0)
         throw ToolError("the map has no tile layer; a level is one tile layer");
     if (d.tileLayerCount() > 1)
@@ -298,9 +314,9 @@ ImportedLevel LevelOfDocument(const TiledDocument& d) {
                         " x " + Quoted(layer.height) + " cells; a level is 15 x 12");
 
     const Gids gids = LayerGids(layer);
-    const SpriteNumbers spriteNumbers(d);
+    SpriteNumbers spriteNumbers(d);
     ImportedLevel level;
-    level.firstSpriteNumber = first;
+    level.firstSpriteNumber = *first;
     for (int row = 1; row <= LevelMap::kRows; ++row) {
         for (int column = 1; column <= LevelMap::kColumns; ++column) {
             const std::size_t index =

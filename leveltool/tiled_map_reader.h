@@ -2,8 +2,9 @@
 
 // Reading a Tiled map back into a level, from either of Tiled's formats,
 // TMX (XML) or JSON, whatever the file's name: one orthogonal tile layer of
-// 15 x 12 cells whose tiles carry the property "sprite number", as the
-// export writes them. Layer data as Tiled writes it: CSV, base64 (plain, zlib or gzip),
+// 15 x 12 cells whose tiles, of the exported tileset, carry the property
+// "sprite number", and the map's "first sprite number", as the export writes
+// them. Layer data as Tiled writes it: CSV, base64 (plain, zlib or gzip),
 // one <tile> element per cell or a JSON array.
 //
 // Hostile input is refused, never followed: no document type (so no entity
@@ -14,7 +15,6 @@
 #include "core/state/editor_state.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,8 +24,8 @@ inline constexpr std::size_t kMaxMapFileSize = 16 * 1024 * 1024;
 
 struct ImportedLevel {
     LevelMap sprites; // sprite numbers, rows and columns from 1
-    // The map property "first sprite number", when the map has it.
-    std::optional<std::int32_t> firstSpriteNumber;
+    // The map property "first sprite number", which a map must have.
+    std::int32_t firstSpriteNumber = 0;
 };
 
 // The level in a TMX or JSON document, told apart by its first bytes.

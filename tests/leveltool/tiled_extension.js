@@ -91,6 +91,7 @@ register("trovik-flip", m => {
 });
 register("trovik-wide", m => copyOf(m, 16));
 register("trovik-isometric", m => { m.orientation = TileMap.Isometric; });
+register("trovik-no-first", m => { m.removeProperty("first sprite number"); });
 register("trovik-erase", m => {
     const edit = m.layerAt(0).edit();
     edit.setTile(6, 1, null);

@@ -453,8 +453,8 @@ TEST(TiledMapReading, RefusesWhatIsNoLevelInEitherFormat) {
              m.tilesets[0].name = "dungeon";
              m.tilesets[0].sprites.clear();
          }),
-         "the cell (0, 0) holds the tile 0 of the tileset \"dungeon\", which has no \"sprite "
-         "number\": only the tiles of the tileset that trovik-level exported name a sprite"},
+         "the cell (0, 0) holds a tile of the tileset \"dungeon\"; only the tileset \"trovik "
+         "sprites\" that trovik-level exported names sprites"},
         {"a tileset in its own file", with([](TestMap& m) {
              m.tilesets = {TestTileset{"1", "", "sprites.tsx", {}}};
          }),
@@ -469,10 +469,31 @@ TEST(TiledMapReading, RefusesWhatIsNoLevelInEitherFormat) {
          "the tileset \"trovik sprites\" has the firstgid \"0\", which is no tile number"},
         {"a bad first sprite number", with([](TestMap& m) { m.first = {"4l"}; }),
          "the map's property \"first sprite number\" is \"4l\", which is no whole number"},
+        // Read with a first sprite number it was not made with, every cell
+        // would name another sprite: conservative, the map must say.
+        {"no first sprite number", with([](TestMap& m) { m.first.clear(); }),
+         "the map has no property \"first sprite number\", which the export writes; read with "
+         "another one, every cell would name another sprite"},
         {"the first sprite number twice", with([](TestMap& m) {
              m.first = {"41", "41"};
          }),
          "the map has the property \"first sprite number\" twice"},
+        // Another tileset's sprite numbers may come from another
+        // configuration: only the exported one names sprites.
+        {"a cell of another tileset whose tiles carry sprite numbers", with([&](TestMap& m) {
+             TestTileset other = Tileset(71, 70);
+             other.name = "borrowed";
+             m.tilesets.push_back(other);
+             m.layers = {TileLayer(Cells(tileOfTheOther))};
+         }),
+         "the cell (2, 1) holds a tile of the tileset \"borrowed\"; only the tileset \"trovik "
+         "sprites\" that trovik-level exported names sprites"},
+        {"cells of two tilesets named as the export's", with([&](TestMap& m) {
+             m.tilesets.push_back(Tileset(71, 70));
+             m.layers = {TileLayer(Cells(tileOfTheOther))};
+         }),
+         "the cell (2, 1) holds a tile of a second tileset named \"trovik sprites\"; the cells of "
+         "a level are tiles of the one tileset exported with it"},
         {"a tile's sprite number twice",
          with([](TestMap& m) { m.tilesets[0].sprites.emplace_back(3, "4"); }),
          "the tile 3 of the tileset \"trovik sprites\" has the property \"sprite number\" twice"},

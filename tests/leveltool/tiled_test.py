@@ -219,6 +219,8 @@ class EditedInTiled(ToolTest):
             "trovik-wide": "the map is \"16\" x \"12\" cells; a level is 15 x 12",
             "trovik-isometric": "the map's orientation is \"isometric\"; a level is an orthogonal map",
             "trovik-erase": "the cell (6, 1) is empty; every cell of a level holds a sprite",
+            "trovik-no-first": "the map has no property \"first sprite number\", which the export writes; "
+                               "read with another one, every cell would name another sprite",
         }
         for format_name, message in cases.items():
             for suffix, extension in (("", ".tmx"), ("-json", ".tmj")):
