@@ -401,6 +401,37 @@ class AsAUserRunsIt(ToolTest):
                          "a Tiled map nests a few levels deep\n" % self.path("deep.tmx"))
         self.assertFalse(os.path.exists(self.path("out.lvl")))
 
+    # The Makefile of docs/level-tool.md, as written, in a folder laid out as
+    # it says: a plain make checks and draws every level, and a change to the
+    # font or the configuration draws them all again.
+    def test_the_makefile_example_works_as_written(self):
+        with open(os.path.join(HERE, "..", "..", "docs", "level-tool.md"), encoding="utf-8") as doc:
+            makefile = re.search(r"```make\n(.*?)```", doc.read(), re.S).group(1)
+        project = self.path("project")
+        os.makedirs(os.path.join(project, "levels"))
+        for name in SAMPLES:
+            shutil.copy(self.sample(name), os.path.join(project, "levels"))
+        shutil.copytree(self.program, os.path.join(project, "game"))
+        with open(os.path.join(project, "Makefile"), "w") as out:
+            out.write(makefile)
+        env = dict(os.environ, PATH=os.path.dirname(os.path.abspath(TOOL)) + os.pathsep + os.environ["PATH"])
+
+        def make():
+            done = subprocess.run(["make", "-C", project], capture_output=True, text=True, env=env)
+            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+            return done.stdout
+
+        self.assertIn("trovik-level check --strict", make())
+        pictures = [os.path.join(project, "pictures", name[:-4] + ".png") for name in SAMPLES]
+        for picture in pictures:
+            self.assertEqual(read_png(picture)[:2], (960, 768))
+        self.assertNotIn("trovik-level render", make())
+        later = os.stat(pictures[0]).st_mtime
+        for step, changed in enumerate(("font.txt", "Trovik.ini"), 1):
+            with self.subTest(changed):
+                os.utime(os.path.join(project, "game", changed), (later + 10 * step,) * 2)
+                self.assertEqual(make().count("trovik-level render"), len(SAMPLES))
+
     def test_exit_status_and_where_messages_go(self):
         done = subprocess.run([TOOL, "--help"], capture_output=True, text=True)
         self.assertEqual((done.returncode, done.stderr), (0, ""))
