@@ -123,7 +123,9 @@ private:
     }
 
     void end() {
-        if (path_.empty()) return; // an element refused before it was entered
+        // After a refusal expat may still report the end of the element
+        // refused, which was never entered.
+        if (!refusal.empty()) return;
         if (inLayer(0)) layer_ = nullptr;
         path_.pop_back();
     }
