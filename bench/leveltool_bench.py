@@ -14,6 +14,10 @@
 - check: 10,000 level files (copies of the sample levels) in one call; the
   median of a few calls after one that warms the file cache. Target: under
   one second.
+- hostile maps: import of a 15 MB map of nested elements (TMX) and of nested
+  arrays (JSON), each refused; the median time and the largest resident
+  memory of a few calls, through GNU time. Target: under one second and
+  under 64 MB each.
 
 Outputs go to DIR (a scratch folder under $TMPDIR by default): the rendered
 PNG is written as the tool always writes, synced to disk, so DIR decides
@@ -37,6 +41,22 @@ def timed(command, env=None):
     start = time.perf_counter()
     subprocess.run(command, check=True, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return time.perf_counter() - start
+
+
+def refused(command, work):
+    """(seconds, largest resident memory in MB) of a command that must exit 1.
+
+    GNU time measures the memory: a child's own figure from wait4 would hold
+    the memory of this Python process, which it starts as a copy of.
+    """
+    report = os.path.join(work, "time.txt")
+    done = subprocess.run(["/usr/bin/time", "-f", "%e %M", "-o", report] + command,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if done.returncode != 1:
+        raise RuntimeError("%s: exit %d, not 1" % (command, done.returncode))
+    with open(report) as f:
+        seconds, kilobytes = f.read().split()[-2:]
+    return float(seconds), int(kilobytes) / 1024
 
 
 def main():
@@ -111,7 +131,23 @@ def main():
         print("check, %d level files in one call (median of 5)" % options.files)
         print("  trovik-level check   %7.3f s    (min %.3f, max %.3f)   target < 1 s: %s"
               % (check_s, min(calls), max(calls), "met" if check_s < 1 else "MISSED"))
-        return 0 if ratio <= 0.25 and thumbnails_met and check_s < 1 else 1
+
+        hostile_met = True
+        print("hostile maps, import refused (median of 5; largest memory)")
+        for name, text in (("deep.tmx", b"<map>" + b"<a>" * 5000000),
+                           ("deep.tmj", b'{"type": "map", "editorsettings": ' + b"[" * 15000000)):
+            path = os.path.join(work, name)
+            with open(path, "wb") as out:
+                out.write(text)
+            runs = [refused([tool, "import", "--folder", program, path, "-o", os.path.join(work, "x.lvl")], work)
+                    for _ in range(5)]
+            seconds = statistics.median(run[0] for run in runs)
+            megabytes = max(run[1] for run in runs)
+            met = seconds < 1 and megabytes < 64
+            hostile_met = hostile_met and met
+            print("  %-9s %4.0f MB   %7.3f s    %5.1f MB   target < 1 s, < 64 MB: %s"
+                  % (name, len(text) / 1e6, seconds, megabytes, "met" if met else "MISSED"))
+        return 0 if ratio <= 0.25 and thumbnails_met and check_s < 1 and hostile_met else 1
     finally:
         if not options.out:
             shutil.rmtree(work, ignore_errors=True)

@@ -14,7 +14,7 @@ build=$(cd "$1" && pwd)
 seconds=$2
 shift 2
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(config font level save text tmx)
+[[ ${#targets[@]} -gt 0 ]] || targets=(config font level save text tmx tmj)
 
 # Saving a level syncs the file to disk; a memory-backed folder keeps that cheap.
 if [[ -z ${TMPDIR:-} && -d /dev/shm && -w /dev/shm ]]; then
@@ -29,9 +29,11 @@ for target in "${targets[@]}"; do
         config) cp "$repo/data/Trovik.ini" "$work/corpus/sample_Trovik.ini" ;;
         font) cp "$repo/data/Korvane_Sprites.txt" "$work/corpus/sample_font" ;;
     esac
-    # A save is written in pieces past its 64 KiB buffer: inputs must reach that far.
+    # A save is written in pieces past its 64 KiB buffer: inputs must reach that
+    # far. A dictionary of the format's words, where there is one.
     options=()
-    [[ $target == save ]] && options=(-max_len=262144)
+    [[ $target == save ]] && options+=(-max_len=262144)
+    [[ -f $repo/fuzz/$target.dict ]] && options+=(-dict="$repo/fuzz/$target.dict")
     echo "== $target: ${seconds} s"
     "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -print_final_stats=1 \
         "${options[@]}" -artifact_prefix="$work/artifacts/" "$work/corpus" 2>&1 | tail -n 25

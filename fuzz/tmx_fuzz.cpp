@@ -1,6 +1,7 @@
-// The level tool's TMX reader on any bytes. It either refuses them with its
-// own message or gives a level; a level it gives is exported again, and the
-// export reads back to the same level.
+// The level tool's map reader on any bytes, TMX or JSON as their first bytes
+// say. It either refuses them with its own message or gives a level; a level
+// it gives is exported again in both formats, and each export reads back to
+// the same level.
 
 #include "fuzz/fuzz_support.h"
 #include "leveltool/program_folder.h"
@@ -35,16 +36,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const leveltool::ToolError&) {
         return 0;
     }
-    const leveltool::TiledMap exported =
-        leveltool::ExportTiledMap(folder, level.sprites, "level-sprites.png");
-    leveltool::ImportedLevel back;
-    try {
-        back = leveltool::ReadTiledMap(exported.tmx);
-    } catch (const leveltool::ToolError&) {
-        fuzz::Broken("an exported map is refused");
+    for (const auto format : {leveltool::MapFormat::Tmx, leveltool::MapFormat::Json}) {
+        const leveltool::TiledMap exported =
+            leveltool::ExportTiledMap(folder, level.sprites, "level-sprites.png", format);
+        leveltool::ImportedLevel back;
+        try {
+            back = leveltool::ReadTiledMap(exported.text);
+        } catch (const leveltool::ToolError&) {
+            fuzz::Broken("an exported map is refused");
+        }
+        if (!(back.sprites == level.sprites)) fuzz::Broken("an exported map reads back different");
+        if (back.firstSpriteNumber != folder.firstSpriteNumber())
+            fuzz::Broken("an exported map loses its first sprite number");
     }
-    if (!(back.sprites == level.sprites)) fuzz::Broken("an exported map reads back different");
-    if (back.firstSpriteNumber != folder.firstSpriteNumber())
-        fuzz::Broken("an exported map loses its first sprite number");
     return 0;
 }

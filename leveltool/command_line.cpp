@@ -25,7 +25,7 @@ const char kUsage[] =
     "       trovik-level render [--folder DIR] [--scale N] LEVEL -o OUT.png\n"
     "       trovik-level sheet  [--folder DIR] [--scale N] -o OUT.png\n"
     "       trovik-level export [--folder DIR] LEVEL -o OUT.tmx\n"
-    "       trovik-level import [--folder DIR] IN.tmx -o LEVEL\n"
+    "       trovik-level import [--folder DIR] MAP -o LEVEL\n"
     "       trovik-level thumbnail [--folder DIR] --size N LEVEL OUT.png\n"
     "Check, draw and convert level files of the trovik level editor, reading and\n"
     "drawing them exactly as the editor does. No display is needed.\n"
@@ -36,13 +36,15 @@ const char kUsage[] =
     "          (a folder: every *.lvl below it, in the byte order of their paths)\n"
     "  render  the map as the editor shows it after Load Map, as a PNG (480 x 384)\n"
     "  sheet   the sprite sheet as the editor draws it, as a PNG (320 x 224)\n"
-    "  export  a Tiled map (TMX) and, beside it, OUT-sprites.png, its tileset\n"
-    "  import  a Tiled map back to a level file, byte for byte as Save Map writes it\n"
+    "  export  a Tiled map and, beside it, OUT-sprites.png, its tileset: TMX, or\n"
+    "          Tiled's JSON format for OUT.tmj or OUT.json\n"
+    "  import  a Tiled map, TMX or JSON, back to a level file, byte for byte as\n"
+    "          Save Map writes it\n"
     "  thumbnail  the map picture scaled down to at most N pixels a side, in grey,\n"
     "          for file managers; LEVEL may be a file:// URI\n"
     "\n"
     "Files:\n"
-    "  -             as LEVEL or IN.tmx, the standard input; as -o, the standard\n"
+    "  -             as LEVEL or MAP, the standard input; as -o, the standard\n"
     "                output (render, sheet, import: export writes two files)\n"
     "  -o FILE       replaced whole or not at all; a pipe or a device (/dev/stdout)\n"
     "                is written as it is. Refused: an output that is an input, and\n"
@@ -392,7 +394,9 @@ int Run(const std::vector<std::string>& arguments, std::string& out, Messages& m
         if (c == "render")
             return RenderLevel(folder, call.files[0], scale, *call.output, out, messages);
         if (c == "sheet") return RenderSheet(folder, scale, *call.output, out);
-        if (c == "export") return ExportLevel(folder, call.files[0], *call.output, messages);
+        if (c == "export")
+            return ExportLevel(folder, call.files[0], *call.output, messages,
+                               MapFormatOf(*call.output));
         if (c == "thumbnail")
             return MakeThumbnail(folder, call.files[0], *call.size, call.files[1], messages);
         return ImportLevel(folder, call.files[0], *call.output, out);

@@ -263,33 +263,14 @@ std::string TilesetImagePath(const std::string& output) {
     return std::string(files::SplitPath(std::string_view(map)).first) + TilesetImageName(map);
 }
 
-namespace {
-
-// The map's text in the format its name asks for. The one place where the
-// format is chosen: MapFormatOf.
-std::string MapText(const TiledMap& map, MapFormat format) {
-    switch (format) {
-    case MapFormat::Json:
-        // Tiled's JSON map format: no writer for it yet.
-        throw ToolError("Tiled's JSON map format (.tmj, .json) is not written yet; name the map "
-                        "with .tmx");
-    case MapFormat::Tmx:
-        break;
-    }
-    return map.tmx;
-}
-
-} // namespace
-
 int ExportLevel(const LoadedFolder& folder, const std::string& level, const std::string& output,
-                Messages& messages) {
+                Messages& messages, MapFormat format) {
     const std::optional<LevelMap> map = Load(folder, level, messages);
     if (!map) return 1;
     const std::string imagePath = TilesetImagePath(output);
     const std::string imageName(files::SplitPath(std::string_view(imagePath)).second);
-    const TiledMap tiled = ExportTiledMap(folder, *map, imageName);
-    WriteMapAndPicture(output, MapText(tiled, MapFormatOf(output)), imagePath,
-                       EncodePng(tiled.tileset, 1));
+    const TiledMap tiled = ExportTiledMap(folder, *map, imageName, format);
+    WriteMapAndPicture(output, tiled.text, imagePath, EncodePng(tiled.tileset, 1));
     return 0;
 }
 
@@ -329,10 +310,10 @@ int ImportLevel(const LoadedFolder& folder, const std::string& input, const std:
         throw ToolError(ShownInputName(input) + ": " + error.what());
     }
     const std::int32_t first = folder.firstSpriteNumber();
-    if (level.firstSpriteNumber && *level.firstSpriteNumber != first)
+    if (level.firstSpriteNumber != first)
         throw ToolError(ShownInputName(input) +
                         ": the map was exported with the first sprite number " +
-                        std::to_string(*level.firstSpriteNumber) +
+                        std::to_string(level.firstSpriteNumber) +
                         ", the program folder's Trovik.ini gives " + std::to_string(first) +
                         "; import with --folder set to a program folder of the same configuration");
     if (IsStandardOutput(output) || IsStream(output)) {

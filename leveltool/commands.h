@@ -6,6 +6,7 @@
 
 #include "levelfile/level_file.h"
 #include "leveltool/program_folder.h"
+#include "leveltool/tiled_map_writer.h"
 
 #include <string>
 #include <vector>
@@ -44,10 +45,10 @@ int RenderLevel(const LoadedFolder& folder, const std::string& level, int scale,
 int RenderSheet(const LoadedFolder& folder, int scale, const std::string& output,
                 std::string& standardOutput);
 
-// `level` as a Tiled map at `output`, with its tileset image at
-// TilesetImagePath(output). Both files change, or neither does.
+// `level` as a Tiled map at `output`, in `format`, with its tileset image
+// at TilesetImagePath(output). Both files change, or neither does.
 int ExportLevel(const LoadedFolder& folder, const std::string& level, const std::string& output,
-                Messages& messages);
+                Messages& messages, MapFormat format = MapFormat::Tmx);
 
 // The Tiled map at `input` as a level file at `output`, written as Save Map
 // writes it.
@@ -60,9 +61,8 @@ int ImportLevel(const LoadedFolder& folder, const std::string& input, const std:
 int MakeThumbnail(const LoadedFolder& folder, const std::string& input, int size,
                   const std::string& output, Messages& messages);
 
-// The formats export writes, chosen from the map's name by MapFormatOf:
-// Tiled's JSON format for ".tmj" and ".json" (any case), TMX otherwise.
-enum class MapFormat { Tmx, Json };
+// The one place where export's format comes from the map's name: Tiled's
+// JSON format for ".tmj" and ".json" (any case), TMX otherwise.
 MapFormat MapFormatOf(const std::string& output);
 
 // The tileset image's name for the map `output`: "NAME.tmx" (or .tmj, .json)

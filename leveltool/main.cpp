@@ -2,6 +2,7 @@
 // command_line.cpp and the files it calls.
 
 #include "leveltool/command_line.h"
+#include "leveltool/terminal_text.h"
 
 #include <cerrno>
 #include <csignal>
@@ -11,12 +12,14 @@
 namespace {
 
 // Messages go to stderr, gathered so that a check of many files writes in
-// large blocks.
+// large blocks. They quote file names and level fields, which may hold
+// anything: here, on their way to the terminal, control characters are
+// escaped, once for every message.
 class StandardError : public trovik::leveltool::Messages {
 public:
     ~StandardError() override { flush(); }
     void line(const std::string& text) override {
-        buffer_ += text;
+        buffer_ += trovik::leveltool::EscapedForTerminal(text);
         buffer_ += '\n';
         if (buffer_.size() >= 65536) flush();
     }

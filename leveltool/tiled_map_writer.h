@@ -1,7 +1,7 @@
 #pragma once
 
-// A level as a Tiled map: a TMX file of one tile layer over a tileset whose
-// image holds the font's sprites as the editor draws them.
+// A level as a Tiled map: a TMX or JSON file of one tile layer over a
+// tileset whose image holds the font's sprites as the editor draws them.
 //
 // Tile id t of the tileset is sprite number t + 1 for the sprites 1 to the
 // font's last, black where the font fills no sprite, as the editor draws
@@ -15,20 +15,25 @@
 #include "leveltool/program_folder.h"
 
 #include <string>
+#include <string_view>
 
 namespace trovik::leveltool {
 
+// Tiled's two map formats: TMX (XML) and JSON (.tmj).
+enum class MapFormat { Tmx, Json };
+
 struct TiledMap {
-    std::string tmx;
+    std::string text; // the map file, in the format asked for
     Picture tileset;
 };
 
 // The map of `level`, drawn with the folder's font, its tileset image
 // referenced as `tilesetImage`, relative to the map's folder; ten tiles to a
 // row, as the sprite sheet's pick grid. Raises ToolError for sprites of no
-// size or larger than the store (60 x 60).
+// size or larger than the store (60 x 60), and for an image name that is not
+// UTF-8, which neither format can hold.
 TiledMap ExportTiledMap(const LoadedFolder& folder, const LevelMap& level,
-                        const std::string& tilesetImage);
+                        const std::string& tilesetImage, MapFormat format = MapFormat::Tmx);
 
 // `text` with the five characters XML reserves escaped, for an attribute.
 std::string XmlEscaped(const std::string& text);

@@ -23,12 +23,14 @@ packages=(
     dpkg-dev file desktop-file-utils appstream lintian
     # scripts/measure_startup.sh
     libx11-dev libxdamage-dev pkg-config
+    # bench/leveltool_bench.py: the memory of a refused import
+    time
     # the fuzz targets (libFuzzer comes with clang's runtime libraries)
     clang libclang-rt-14-dev
-    # trovik-level: PNG through libspng, TMX through expat and zlib; Tiled
-    # (tmxrasterizer, tiled --export-map) is the independent client of its
-    # tests; man checks its manual page
-    libspng-dev zlib1g-dev libexpat1-dev tiled man-db
+    # trovik-level: PNG through libspng, TMX through expat and zlib, Tiled's JSON
+    # maps through nlohmann-json; Tiled (tmxrasterizer, tiled --export-map) is
+    # the independent client of its tests; man checks its manual page
+    libspng-dev zlib1g-dev libexpat1-dev nlohmann-json3-dev tiled man-db
     # level files on the desktop: the MIME type's tests ask update-mime-database
     # and GIO (gio); strace sees every file the thumbnailer touches
     shared-mime-info libglib2.0-bin strace

@@ -122,11 +122,7 @@ Text IntToStr(std::int32_t value) {
     return digits;
 }
 
-namespace {
-
-// Length of the valid UTF-8 sequence at `at` and its code point, or 0 when the
-// byte there does not start one.
-std::size_t DecodeOne(std::string_view bytes, std::size_t at, char32_t& codePoint) {
+std::size_t DecodeUtf8(std::string_view bytes, std::size_t at, char32_t& codePoint) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
     const unsigned char lead = byte(at);
     if (lead < 0x80) {
@@ -161,8 +157,6 @@ std::size_t DecodeOne(std::string_view bytes, std::size_t at, char32_t& codePoin
     return length;
 }
 
-} // namespace
-
 Text FromUtf8(std::string_view bytes) {
     // Never more units than bytes: one per ASCII or invalid byte, one per
     // two- or three-byte sequence, two per four-byte one.
@@ -175,7 +169,7 @@ Text FromUtf8(std::string_view bytes) {
             *out++ = static_cast<char16_t>(bytes[at++]);
         if (at == bytes.size()) break;
         char32_t codePoint = 0;
-        const std::size_t length = DecodeOne(bytes, at, codePoint);
+        const std::size_t length = DecodeUtf8(bytes, at, codePoint);
         if (length == 0) {
             *out++ = u'\uFFFD';
             ++at;

@@ -60,6 +60,9 @@ std::string_view LowerCaseUnicodeVersion();
 // pair, 0 for an empty text, otherwise 1.
 std::size_t FirstCharacterLength(const Text& text);
 
+// The valid UTF-8 sequence at `at`: its length, with its code point in
+// `codePoint`; 0 when the byte there does not start one.
+std::size_t DecodeUtf8(std::string_view bytes, std::size_t at, char32_t& codePoint);
 // UTF-8 bytes to 16-bit text. Each byte that does not start a valid sequence
 // becomes one U+FFFD, so the number of characters never exceeds the number of bytes.
 Text FromUtf8(std::string_view bytes);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <unistd.h>
 
 #include <sys/stat.h>
@@ -334,15 +335,28 @@ TEST(ExportAndImport, ALevelComesBackByteForByte) {
     cells[3] = 0;
     cells[4] = 1234;
     w.files.write("a.lvl", test::LevelText(cells));
-    ASSERT_EQ(
-        Tool({"export", w.folder(), w.files.file("a.lvl"), "-o", w.files.file("a.tmx")}).status, 0);
-    EXPECT_TRUE(w.files.exists("a-sprites.png"));
-    EXPECT_NE(w.files.read("a.tmx").find("<image source=\"a-sprites.png\""), std::string::npos);
-    const Result result =
-        Tool({"import", w.folder(), w.files.file("a.tmx"), "-o", w.files.file("b.lvl")});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(result.messages.empty());
-    EXPECT_EQ(w.files.read("b.lvl"), w.files.read("a.lvl"));
+    // The name chooses the format; import reads either, whatever the name.
+    const struct {
+        std::string map, imageSource, imported;
+    } cases[] = {
+        {"a.tmx", "<image source=\"a-sprites.png\"", "a.json"},
+        {"b.tmj", "\"image\": \"b-sprites.png\"", "b.tmx"},
+        {"c.json", "\"image\": \"c-sprites.png\"", "c.map"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.map);
+        ASSERT_EQ(
+            Tool({"export", w.folder(), w.files.file("a.lvl"), "-o", w.files.file(c.map)}).status,
+            0);
+        EXPECT_TRUE(w.files.exists(leveltool::TilesetImageName(c.map)));
+        EXPECT_NE(w.files.read(c.map).find(c.imageSource), std::string::npos);
+        std::rename(w.files.file(c.map).c_str(), w.files.file(c.imported).c_str());
+        const Result result =
+            Tool({"import", w.folder(), w.files.file(c.imported), "-o", w.files.file("back.lvl")});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(result.messages.empty());
+        EXPECT_EQ(w.files.read("back.lvl"), w.files.read("a.lvl"));
+    }
 }
 
 TEST(ExportAndImport, ARefusedMapWritesNothing) {
@@ -393,6 +407,9 @@ TEST(ExportAndImport, TheTilesetImageIsNamedAfterTheMap) {
     EXPECT_EQ(leveltool::TilesetImageName("levels/first.tmx"), "first-sprites.png");
     EXPECT_EQ(leveltool::TilesetImageName("first"), "first-sprites.png");
     EXPECT_EQ(leveltool::TilesetImageName("a.b/.tmx"), ".tmx-sprites.png");
+    EXPECT_EQ(leveltool::TilesetImageName("first.tmj"), "first-sprites.png");
+    EXPECT_EQ(leveltool::TilesetImageName("first.json"), "first-sprites.png");
+    EXPECT_EQ(leveltool::TilesetImageName("first.json.tmx"), "first.json-sprites.png");
 }
 
 } // namespace

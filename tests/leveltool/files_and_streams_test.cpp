@@ -410,9 +410,9 @@ TEST(NonUtf8Names, TextNameKeepsUtf8AndEscapesEveryOtherByte) {
 
 TEST(ExportFiles, TheMapsFormatComesFromItsName) {
     using leveltool::MapFormat;
-    for (const char* json : {"m.tmj", "a/m.json", "M.TMJ", "m.Json"})
+    for (const char* json : {"m.tmj", "a/m.json", "M.TMJ", "m.Json", "dir.tmx/a.json"})
         EXPECT_EQ(leveltool::MapFormatOf(json), MapFormat::Json) << json;
-    for (const char* tmx : {"m.tmx", "m", "m.tmj/x", "m.tmj.tmx", "m.xml"})
+    for (const char* tmx : {"m.tmx", "m", "m.tmj/x", "m.tmj.tmx", "m.xml", "a.tmj.xml"})
         EXPECT_EQ(leveltool::MapFormatOf(tmx), MapFormat::Tmx) << tmx;
     EXPECT_EQ(leveltool::TilesetImageName("levels/m.TMJ"), "m-sprites.png");
     EXPECT_EQ(leveltool::TilesetImageName("m.json"), "m-sprites.png");

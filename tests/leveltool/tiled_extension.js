@@ -1,6 +1,7 @@
 // Map formats for the level tool's tests: each has Tiled itself write a map
 // it has read, changed the way a level builder would change it in Tiled's
-// window. `tiled --export-map FORMAT in.tmx out.tmx` runs one.
+// window, as TMX or as JSON. `tiled --export-map FORMAT in.tmx out.tmx` runs
+// one.
 //
 // A map being exported is read-only, so each format works on a copy.
 
@@ -37,17 +38,21 @@ function spriteTile(map, sprite) {
     throw new Error("no tile for sprite " + sprite);
 }
 
+// Each change is registered twice: NAME writes TMX, NAME-json Tiled's JSON.
 function register(name, change) {
-    tiled.registerMapFormat(name, {
-        name: "trovik test: " + name,
-        extension: "tmx",
-        write: function (map, fileName) {
-            const copy = copyOf(map, map.width);
-            const changed = change(copy) || copy;
-            const error = tiled.mapFormat("tmx").write(changed, fileName);
-            return error ? error : undefined;
-        },
-    });
+    for (const target of ["tmx", "json"]) {
+        const format = target === "tmx" ? name : name + "-json";
+        tiled.registerMapFormat(format, {
+            name: "trovik test: " + format,
+            extension: target === "tmx" ? "tmx" : "tmj",
+            write: function (map, fileName) {
+                const copy = copyOf(map, map.width);
+                const changed = change(copy) || copy;
+                const error = tiled.mapFormat(target).write(changed, fileName);
+                return error ? error : undefined;
+            },
+        });
+    }
 }
 
 // The tile layer formats of the map's properties.
@@ -86,6 +91,7 @@ register("trovik-flip", m => {
 });
 register("trovik-wide", m => copyOf(m, 16));
 register("trovik-isometric", m => { m.orientation = TileMap.Isometric; });
+register("trovik-no-first", m => { m.removeProperty("first sprite number"); });
 register("trovik-erase", m => {
     const edit = m.layerAt(0).edit();
     edit.setTile(6, 1, null);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 namespace trovik {
 namespace {
 
@@ -44,23 +46,23 @@ TEST(TiledMapWriting, TilesAreTheSpritesAsTheEditorDrawsThem) {
                                         "...........#...#...#...#............",
                                         "...........#...#...#...#............"}));
     EXPECT_NE(
-        tiled.tmx.find(
+        tiled.text.find(
             R"(<map version="1.8" orientation="orthogonal" renderorder="right-down" width="15" height="12" tilewidth="4" tileheight="3" infinite="0")"),
         std::string::npos);
-    EXPECT_NE(tiled.tmx.find(R"(<property name="first sprite number" type="int" value="10"/>)"),
+    EXPECT_NE(tiled.text.find(R"(<property name="first sprite number" type="int" value="10"/>)"),
               std::string::npos);
     EXPECT_NE(
-        tiled.tmx.find(
+        tiled.text.find(
             R"(<tileset firstgid="1" name="trovik sprites" tilewidth="4" tileheight="3" tilecount="9" columns="9">)"
             "\n"
             R"(  <image source="level-sprites.png" width="36" height="3"/>)"),
         std::string::npos);
-    EXPECT_EQ(Between(tiled.tmx, "<tile id=\"6\">", "</tile>"),
+    EXPECT_EQ(Between(tiled.text, "<tile id=\"6\">", "</tile>"),
               "<tile id=\"6\">\n   <properties>\n    <property name=\"sprite number\" type=\"int\" "
               "value=\"-5\"/>\n"
               "   </properties>\n  </tile>");
     // A cell's gid is its sprite number where the tileset has it.
-    EXPECT_EQ(Between(tiled.tmx, "<data", "</data>"),
+    EXPECT_EQ(Between(tiled.text, "<data", "</data>"),
               "<data encoding=\"csv\">\n"
               "1,9,3,4,5,6,3,4,5,6,3,4,5,6,3,\n8,3,4,5,6,3,4,5,6,3,4,5,6,3,4,\n"
               "3,4,5,6,3,4,5,6,3,4,5,6,3,4,5,\n4,5,6,3,4,5,6,3,4,5,6,3,4,5,6,\n"
@@ -70,7 +72,7 @@ TEST(TiledMapWriting, TilesAreTheSpritesAsTheEditorDrawsThem) {
               "3,4,5,6,3,4,5,6,3,4,5,6,3,4,5,\n4,5,6,3,4,5,6,3,4,5,6,3,4,9,7\n"
               "</data>");
     // And the import reads every cell back.
-    const leveltool::ImportedLevel back = leveltool::ReadTiledMap(tiled.tmx);
+    const leveltool::ImportedLevel back = leveltool::ReadTiledMap(tiled.text);
     EXPECT_EQ(test::Describe(back.sprites), test::Describe(map));
     EXPECT_EQ(back.firstSpriteNumber, 10);
 }
@@ -84,10 +86,57 @@ TEST(TiledMapWriting, TheSampleSizedFontGivesTheSheetsGrid) {
     // The base level holds only sprites of the font: no extra tile, ten a row.
     EXPECT_EQ(tiled.tileset.width(), 320);
     EXPECT_EQ(tiled.tileset.height(), 224);
-    EXPECT_NE(tiled.tmx.find("tilecount=\"70\" columns=\"10\""), std::string::npos);
+    EXPECT_NE(tiled.text.find("tilecount=\"70\" columns=\"10\""), std::string::npos);
     // Tile 69, sprite 70: the 70th sheet cell, row 6 and column 9.
     EXPECT_EQ(test::Art(tiled.tileset, {288, 192, 320, 194})[0], std::string(31, '#') + "#");
     EXPECT_EQ(test::Art(tiled.tileset, {288, 192, 320, 194})[1], std::string(31, '.') + "#");
+}
+
+// The JSON map says what the TMX says: each reads back to the level and its
+// first sprite number, and the one text from outside, the image's name, is
+// quoted as each format quotes.
+TEST(TiledMapWriting, BothFormatsHoldTheSameMap) {
+    test::ProgramFolder folder(3, 4, 3, 4, SmallPixel, "10");
+    const LoadedFolder loaded(folder.path());
+    LevelMap map;
+    for (int row = 1; row <= 12; ++row)
+        for (int column = 1; column <= 15; ++column)
+            map.at(row, column) = (row * 7 + column) % 9 - 1; // -1 to 7: some past the font
+    const std::string image = "a \"b\" & <c> \\ d\u00e9.png";
+    const auto tmx = ExportTiledMap(loaded, map, image, leveltool::MapFormat::Tmx);
+    const auto json = ExportTiledMap(loaded, map, image, leveltool::MapFormat::Json);
+    EXPECT_EQ(test::Art(json.tileset, json.tileset.bounds()),
+              test::Art(tmx.tileset, tmx.tileset.bounds()));
+    for (const std::string& text : {tmx.text, json.text}) {
+        const leveltool::ImportedLevel back = leveltool::ReadTiledMap(text);
+        EXPECT_EQ(test::Describe(back.sprites), test::Describe(map));
+        EXPECT_EQ(back.firstSpriteNumber, 10);
+    }
+    EXPECT_NE(tmx.text.find(R"(<image source="a &quot;b&quot; &amp; &lt;c&gt; \ dé.png")"),
+              std::string::npos);
+    const nlohmann::json parsed = nlohmann::json::parse(json.text);
+    EXPECT_EQ(parsed["tilesets"][0]["image"], image);
+    EXPECT_EQ(parsed["tilesets"][0]["imagewidth"], tmx.tileset.width());
+    EXPECT_EQ(parsed["tilesets"][0]["tilecount"], 9);
+    EXPECT_EQ(parsed["tilesets"][0]["tiles"][8]["properties"][0]["value"], 7);
+    EXPECT_EQ(parsed["layers"][0]["data"].size(), 180u);
+    EXPECT_EQ(parsed["properties"][0]["value"], 10);
+}
+
+// Neither format can hold bytes that are not UTF-8: the map would not load.
+TEST(TiledMapWriting, RefusesAnImageNameThatIsNotUtf8) {
+    test::ProgramFolder folder = test::SampleLikeFolder();
+    const LoadedFolder loaded(folder.path());
+    for (const auto format : {leveltool::MapFormat::Tmx, leveltool::MapFormat::Json}) {
+        try {
+            ExportTiledMap(loaded, LevelMap(), "lev\xe9-sprites.png", format);
+            ADD_FAILURE() << "exported";
+        } catch (const leveltool::ToolError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "the tileset image's name \"lev\xe9-sprites.png\" is not UTF-8 text, which a "
+                      "Tiled map cannot hold");
+        }
+    }
 }
 
 TEST(TiledMapWriting, RefusesSpritesTiledCannotTile) {

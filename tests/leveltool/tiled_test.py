@@ -222,6 +222,7 @@ class EditedInTiled(ToolTest):
         self.assertSamePicture(read_png(self.path("ours.png")),
                                self.tmxrasterizer(self.path("edited.tmx"), self.path("tiled.png")))
 
+    # The same refusals whichever format Tiled saved the map in.
     def test_what_a_level_cannot_be_is_refused_and_nothing_written(self):
         self.tool("export", self.sample(SAMPLES[0]), "-o", self.path("map.tmx"))
         cases = {
@@ -229,15 +230,92 @@ class EditedInTiled(ToolTest):
             "trovik-wide": "the map is \"16\" x \"12\" cells; a level is 15 x 12",
             "trovik-isometric": "the map's orientation is \"isometric\"; a level is an orthogonal map",
             "trovik-erase": "the cell (6, 1) is empty; every cell of a level holds a sprite",
+            "trovik-no-first": "the map has no property \"first sprite number\", which the export writes; "
+                               "read with another one, every cell would name another sprite",
         }
         for format_name, message in cases.items():
-            with self.subTest(format_name):
-                edited = self.path(format_name + ".tmx")
-                self.tiled_rewrite(self.path("map.tmx"), edited, format_name)
-                done = self.tool("import", edited, "-o", self.path("out.lvl"), status=1)
-                self.assertEqual(done.stderr, "trovik-level: %s: %s\n" % (edited, message))
-                self.assertEqual(done.stdout, "")
-                self.assertFalse(os.path.exists(self.path("out.lvl")))
+            for suffix, extension in (("", ".tmx"), ("-json", ".tmj")):
+                with self.subTest(format_name + suffix):
+                    edited = self.path(format_name + extension)
+                    self.tiled_rewrite(self.path("map.tmx"), edited, format_name + suffix)
+                    done = self.tool("import", edited, "-o", self.path("out.lvl"), status=1)
+                    self.assertEqual(done.stderr, "trovik-level: %s: %s\n" % (edited, message))
+                    self.assertEqual(done.stdout, "")
+                    self.assertFalse(os.path.exists(self.path("out.lvl")))
+
+
+class JsonMaps(ToolTest):
+    def test_tiled_draws_our_json_export_as_render_draws_the_level(self):
+        for name in SAMPLES:
+            with self.subTest(name):
+                self.tool("render", self.sample(name), "-o", self.path("ours.png"))
+                self.tool("export", self.sample(name), "-o", self.path("map.tmj"))
+                with open(self.path("map.tmj"), "rb") as f:
+                    self.assertEqual(f.read(1), b"{")
+                self.assertTrue(os.path.exists(self.path("map-sprites.png")))
+                self.assertSamePicture(read_png(self.path("ours.png")),
+                                       self.tmxrasterizer(self.path("map.tmj"), self.path("tiled.png")))
+                # Tiled reads all of it: its TMX of our JSON imports back.
+                self.tiled_rewrite(self.path("map.tmj"), self.path("back.tmx"), "tmx")
+                self.tool("import", self.path("back.tmx"), "-o", self.path("back.lvl"))
+                self.assertEqual(read_bytes(self.path("back.lvl")), read_bytes(self.sample(name)))
+
+    # Tiled's own JSON, in each tile layer format, of our TMX and of our
+    # JSON; the name says nothing of the format.
+    def test_tileds_json_rewrites_import_back_byte_for_byte(self):
+        formats = ["json", "trovik-base64-json", "trovik-zlib-json", "trovik-gzip-json"]
+        for name in SAMPLES:
+            self.tool("export", self.sample(name), "-o", self.path("map.tmx"))
+            self.tool("export", self.sample(name), "-o", self.path("map.tmj"))
+            for source in ("map.tmx", "map.tmj"):
+                for format_name in formats:
+                    with self.subTest(level=name, source=source, format=format_name):
+                        self.tiled_rewrite(self.path(source), self.path("rewritten.map"), format_name)
+                        with open(self.path("rewritten.map"), "rb") as f:
+                            self.assertEqual(f.read(1), b"{")
+                        self.tool("import", self.path("rewritten.map"), "-o", self.path("back.lvl"))
+                        self.assertEqual(read_bytes(self.path("back.lvl")), read_bytes(self.sample(name)))
+
+    def test_a_fill_in_tileds_json_lands_in_the_level(self):
+        self.tool("export", self.sample(SAMPLES[0]), "-o", self.path("map.tmj"))
+        self.tiled_rewrite(self.path("map.tmj"), self.path("edited.tmj"), "trovik-fill-json")
+        self.tool("import", self.path("edited.tmj"), "-o", self.path("edited.lvl"))
+        lines = read_bytes(self.path("edited.lvl")).split(b"\r\n")
+        self.assertEqual(lines[3].split(b" : ")[2:6], [b"049"] * 4)
+        self.assertEqual(lines[4].split(b" : ")[2:6], [b"049"] * 4)
+
+    # Hostile or broken JSON: one line, exit 1, the output left as it was.
+    def test_bad_json_is_refused_on_one_line_and_nothing_written(self):
+        self.tool("export", self.sample(SAMPLES[0]), "-o", self.path("map.tmj"))
+        ours = read_bytes(self.path("map.tmj"))
+        cases = {
+            "not well-formed": (b'{"type": "map",, "width": 15}',
+                                "not a Tiled map: the JSON is not well-formed at line 1, column 16 "
+                                "(unexpected ','; expected string literal)"),
+            "cut short": (ours[:200], "not a Tiled map: the JSON is not well-formed at line 10, column 11 "
+                                      "(invalid string: missing closing quote)"),
+            "a number no type holds": (ours.replace(b'"width": 15', b'"width": 1' + b"0" * 400, 1),
+                                       "not a Tiled map: the number at line 5, column 12 is too large for any type"),
+            "a cell past 32 bits": (ours.replace(b"\n        30, ", b"\n        4294967297, ", 1),
+                                    "the layer's data holds \"4294967297\", which is no tile number"),
+            "nested far too deep": (b'{"type": "map", "editorsettings": ' + b"[" * 5000000,
+                                    "the map is nested more than 256 deep; a Tiled map nests a few levels deep"),
+            "a string inside that runs to the end": (b'{"type": "map", "name": "' + b"x" * 5000000,
+                                                     "not a Tiled map: the JSON is not well-formed at line 1, "
+                                                     "column 5000026 (invalid string: missing closing quote)"),
+        }
+        with open(self.path("kept.lvl"), "wb") as out:
+            out.write(b"old")
+        for case, (text, message) in cases.items():
+            with self.subTest(case):
+                with open(self.path("bad.tmj"), "wb") as out:
+                    out.write(text)
+                for output in ("kept.lvl", "new.lvl"):
+                    done = self.tool("import", self.path("bad.tmj"), "-o", self.path(output), status=1)
+                    self.assertEqual(done.stderr, "trovik-level: %s: %s\n" % (self.path("bad.tmj"), message))
+                    self.assertEqual(done.stdout, "")
+                self.assertEqual(read_bytes(self.path("kept.lvl")), b"old")
+                self.assertFalse(os.path.exists(self.path("new.lvl")))
 
 
 class OpenedInTiled(ToolTest):
@@ -404,6 +482,76 @@ class AsAUserRunsIt(ToolTest):
         self.assertEqual(done.stdout, "")
         self.assertEqual(done.stderr, self.path("bad.lvl") + ":7:9: the field holds no number the editor reads: "
                          "\" 1O6 \": ''1O6'' n'est pas une valeur entière valide.\n")
+
+    # A field or a file name may hold anything; what reaches the terminal
+    # holds no control character, only its escape.
+    def test_control_characters_are_escaped_on_their_way_to_the_terminal(self):
+        lines = read_bytes(self.sample(SAMPLES[0])).split(b"\r\n")
+        fields = lines[1].split(b" : ")
+        fields[2] = b"\x1b]0;owned\x07"  # retitles an xterm
+        lines[1] = b" : ".join(fields)
+        name = self.path("title\x1b[2J\u009b.lvl")  # a screen clear and a C1 control
+        with open(name, "wb") as out:
+            out.write(b"\r\n".join(lines))
+        done = subprocess.run([TOOL, "check", "--folder", self.program, name], capture_output=True)
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr.count(b"\n"), 1, done.stderr)
+        self.assertIsNone(re.search(rb"[\x00-\x09\x0b-\x1f\x7f]|\xc2[\x80-\x9f]", done.stderr), done.stderr)
+        self.assertTrue(done.stderr.startswith(os.fsencode(self.path("title\\x1b[2J\\xc2\\x9b.lvl:2:3: "))),
+                        done.stderr)
+        self.assertIn(b'" \\x1b]0;owned\\x07 "', done.stderr)
+
+        # A level saved as UTF-16: every other byte is a NUL.
+        text = read_bytes(self.sample(SAMPLES[0])).decode("ascii")
+        with open(self.path("wide.lvl"), "wb") as out:
+            out.write(text.encode("utf-16"))
+        done = subprocess.run([TOOL, "check", "--folder", self.program, self.path("wide.lvl")],
+                              capture_output=True)
+        self.assertEqual(done.returncode, 1)
+        self.assertNotIn(b"\x00", done.stderr)
+        self.assertIn(b"\\x00", done.stderr)
+        self.assertEqual(done.stderr.count(b"\n"), 1, done.stderr)
+
+    # Far deeper than any map, refused at once; how fast and how small is
+    # bench/leveltool_bench.py's to measure.
+    def test_a_map_nested_far_too_deep_is_refused(self):
+        with open(self.path("deep.tmx"), "wb") as out:
+            out.write(b"<map>" + b"<a>" * 5000000)
+        done = self.tool("import", self.path("deep.tmx"), "-o", self.path("out.lvl"), status=1)
+        self.assertEqual(done.stderr, "trovik-level: %s: the map is nested more than 256 deep; "
+                         "a Tiled map nests a few levels deep\n" % self.path("deep.tmx"))
+        self.assertFalse(os.path.exists(self.path("out.lvl")))
+
+    # The Makefile of docs/level-tool.md, as written, in a folder laid out as
+    # it says: a plain make checks and draws every level, and a change to the
+    # font or the configuration draws them all again.
+    def test_the_makefile_example_works_as_written(self):
+        with open(os.path.join(HERE, "..", "..", "docs", "level-tool.md"), encoding="utf-8") as doc:
+            makefile = re.search(r"```make\n(.*?)```", doc.read(), re.S).group(1)
+        project = self.path("project")
+        os.makedirs(os.path.join(project, "levels"))
+        for name in SAMPLES:
+            shutil.copy(self.sample(name), os.path.join(project, "levels"))
+        shutil.copytree(self.program, os.path.join(project, "game"))
+        with open(os.path.join(project, "Makefile"), "w") as out:
+            out.write(makefile)
+        env = dict(os.environ, PATH=os.path.dirname(os.path.abspath(TOOL)) + os.pathsep + os.environ["PATH"])
+
+        def make():
+            done = subprocess.run(["make", "-C", project], capture_output=True, text=True, env=env)
+            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+            return done.stdout
+
+        self.assertIn("trovik-level check --strict", make())
+        pictures = [os.path.join(project, "pictures", name[:-4] + ".png") for name in SAMPLES]
+        for picture in pictures:
+            self.assertEqual(read_png(picture)[:2], (960, 768))
+        self.assertNotIn("trovik-level render", make())
+        later = os.stat(pictures[0]).st_mtime
+        for step, changed in enumerate(("font.txt", "Trovik.ini"), 1):
+            with self.subTest(changed):
+                os.utime(os.path.join(project, "game", changed), (later + 10 * step,) * 2)
+                self.assertEqual(make().count("trovik-level render"), len(SAMPLES))
 
     def test_exit_status_and_where_messages_go(self):
         done = subprocess.run([TOOL, "--help"], capture_output=True, text=True)
