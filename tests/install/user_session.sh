@@ -12,7 +12,8 @@
 # name work there; after the installed binary changed, that the next start
 # runs the new binary and keeps the user's files; that the level tool reads
 # the user's folder by itself; and that without a usable folder of their own
-# the installed editor starts, with a one-line reason.
+# the installed editor starts, with a one-line reason. Then, with a stand-in
+# for the editor, the launcher's own decisions.
 # --keep-installed leaves out the changed binary, for an installed system that
 # must stay as it is.
 set -uo pipefail
@@ -270,5 +271,42 @@ if [[ $(id -u) -eq 0 ]]; then
         echo "-- no mount namespace here: homes mounted noexec or full were not tried"
     fi
 fi
+
+# The launcher's own decisions, with a stand-in for the editor that prints
+# which binary ran: a copy of the installed launcher beside a copy of the
+# installed folder whose binary is the stand-in.
+echo "-- the launcher's decisions, with a stand-in editor (at $SECONDS s)"
+stand_in=$scratch/stand-in
+mkdir -p "$stand_in/bin" "$stand_in/lib"
+cp "$launcher" "$stand_in/bin/trovik"
+cp -r "$installed" "$stand_in/lib/trovik"
+stand_in_folder=$stand_in/lib/trovik
+printf '#!/bin/sh\nprintf "%%s\\n" "$0"\n' >"$stand_in_folder/trovik"
+homes=$scratch/homes
+mkdir -p "$homes"
+# Starts the stand-in's launcher as the user, with HOME=$1 and the other
+# assignments given; sets $ran (the binary that ran) and $said (stderr).
+stand_in_start() {
+    local home=$1
+    shift
+    ran=$("${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$home" "$@" "$stand_in/bin/trovik" 2>"$scratch/stderr")
+    said=$(<"$scratch/stderr")
+}
+# Checks that the last launch ran the installed stand-in after the one line
+# "trovik: $2; starting the editor installed in ... instead".
+ran_installed() {
+    local what=$1 reason=$2
+    [[ $ran == "$stand_in/bin/../lib/trovik/trovik" ]] || fail "$what: the launcher ran '$ran', not the installed editor"
+    [[ $(wc -l <"$scratch/stderr") -eq 1 && $said == "trovik: $reason; starting the editor installed in $stand_in/bin/../lib/trovik instead" ]] ||
+        fail "$what: the launcher said: $said"
+}
+
+# A path in a message is printed as it is, backslashes too, on one line: a
+# control character shows as \xHH.
+odd_home=$homes/$'back\\slash \\c new\nline'
+user_dir "$odd_home"
+chmod 555 "$odd_home"
+stand_in_start "$odd_home"
+ran_installed "a home named with backslashes and a newline" "cannot make ${odd_home//$'\n'/'\x0a'}/.local/share/trovik"
 
 finish
