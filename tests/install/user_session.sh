@@ -3,22 +3,27 @@
 # launcher, in an X server of this script's own: as the user nobody when run
 # as root, else as the user who runs it.
 #
-#   user_session.sh [--keep-installed] PREFIX VERSION
+#   user_session.sh [--keep-installed | --upgrade NEW_PREFIX] PREFIX VERSION
 #
 # PREFIX holds bin/trovik and lib/trovik, and VERSION is the version the
 # launcher must report. Checks that the first start makes the user's program
 # folder from the installed one and runs the editor from there, with the
 # program's icon; that Load Map of a sample level and a Save Map under a bare
-# name work there; after the installed binary changed, that the next start
-# runs the new binary and keeps the user's files; that the level tool reads
-# the user's folder by itself; and that without a usable folder of their own
-# the installed editor starts, with a one-line reason. Then, with a stand-in
-# for the editor, the launcher's own decisions.
-# --keep-installed leaves out the changed binary, for an installed system that
-# must stay as it is.
+# name work there; after an upgrade to NEW_PREFIX's program folder, another
+# build whose binary has the same time stamp (as reproducible builds give),
+# that the next start runs the new binary and keeps the user's files; that the
+# level tool reads the user's folder by itself; that without a usable folder
+# of their own the installed editor starts, with a one-line reason. Then, with
+# a stand-in for the editor, the launcher's own decisions: when the copy of
+# the binary is in step.
+# Without --upgrade (or with --keep-installed, for an installed system that
+# must stay as it is) the installed folder is not changed.
 set -uo pipefail
-keep_installed=false
-[[ ${1-} != --keep-installed ]] || { keep_installed=true; shift; }
+keep_installed=false upgrade=
+case ${1-} in
+--keep-installed) keep_installed=true && shift ;;
+--upgrade) upgrade=$2 && shift 2 ;;
+esac
 root=$1 version=$2
 window_icon_sizes=(32 48 64)
 main_title='Korvane Diamonds'
@@ -191,14 +196,18 @@ fi
 stop
 
 # The user changes their configuration (a steel-wall border) and removes a
-# sample level and the font; then the installed binary changes, as in an
-# upgrade of the package.
-if $first_start && ! $keep_installed; then
+# sample level and the font; then the installed folder is upgraded to another
+# build whose binary has the same time stamp and other bytes.
+if $first_start && [[ -n $upgrade ]] && ! $keep_installed; then
     "${as_user[@]}" sed -i '2s/^65/30/' "$folder/Trovik.ini"
     cp "$folder/Trovik.ini" "$scratch/users.ini"
     "${as_user[@]}" rm "$folder/levels/03_locked_vault.lvl" "$folder/Korvane_Sprites.txt"
-    printf 'a newer build' >>"$installed/trovik"
-    echo "-- second start, after the installed binary changed (at $SECONDS s)"
+    if [[ $(stat -c %y "$upgrade/lib/trovik/trovik") != "$(stat -c %y "$installed/trovik")" ]] ||
+        cmp -s "$upgrade/lib/trovik/trovik" "$installed/trovik"; then
+        fail "the upgrade's binary does not have the installed one's time stamp and other bytes"
+    fi
+    cp -a --remove-destination "$upgrade/lib/trovik/." "$installed/"
+    echo "-- second start, after an upgrade with the same time stamps (at $SECONDS s)"
     if start HOME="$home"; then
         runs "$folder/trovik" || fail "second start: the editor runs $(running), not $folder/trovik"
         cmp -s "/proc/$editor/exe" "$installed/trovik" || fail "second start: the editor that runs is not the new binary"
@@ -274,7 +283,8 @@ fi
 
 # The launcher's own decisions, with a stand-in for the editor that prints
 # which binary ran: a copy of the installed launcher beside a copy of the
-# installed folder whose binary is the stand-in.
+# installed folder whose binary is the stand-in, with its checksum as the
+# install writes it.
 echo "-- the launcher's decisions, with a stand-in editor (at $SECONDS s)"
 stand_in=$scratch/stand-in
 mkdir -p "$stand_in/bin" "$stand_in/lib"
@@ -282,6 +292,7 @@ cp "$launcher" "$stand_in/bin/trovik"
 cp -r "$installed" "$stand_in/lib/trovik"
 stand_in_folder=$stand_in/lib/trovik
 printf '#!/bin/sh\nprintf "%%s\\n" "$0"\n' >"$stand_in_folder/trovik"
+(cd "$stand_in_folder" && sha256sum trovik >trovik.sha256)
 homes=$scratch/homes
 mkdir -p "$homes"
 # Starts the stand-in's launcher as the user, with HOME=$1 and the other
@@ -291,6 +302,10 @@ stand_in_start() {
     shift
     ran=$("${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$home" "$@" "$stand_in/bin/trovik" 2>"$scratch/stderr")
     said=$(<"$scratch/stderr")
+}
+# Checks that the last launch ran the copy in folder $2, saying nothing.
+ran_own() {
+    [[ $ran == "$2/trovik" && -z $said ]] || fail "$1: the launcher ran '$ran' and said '$said', not $2/trovik"
 }
 # Checks that the last launch ran the installed stand-in after the one line
 # "trovik: $2; starting the editor installed in ... instead".
@@ -308,5 +323,35 @@ user_dir "$odd_home"
 chmod 555 "$odd_home"
 stand_in_start "$odd_home"
 ran_installed "a home named with backslashes and a newline" "cannot make ${odd_home//$'\n'/'\x0a'}/.local/share/trovik"
+
+# The copy of the binary is compared with the installed one by the installed
+# checksum: a start that finds it in step copies nothing, and a copy changed
+# after it was recorded is replaced. Without an installed checksum the bytes
+# decide.
+home=$homes/in-step folder=$home/.local/share/trovik
+user_dir "$home"
+stand_in_start "$home"
+ran_own "first start in a fresh home" "$folder"
+cmp -s "$folder/trovik.sha256" "$stand_in_folder/trovik.sha256" || fail "the first start did not record the installed checksum"
+copy=$(stat -c %i "$folder/trovik")
+stand_in_start "$home"
+ran_own "a start in step" "$folder"
+[[ $(stat -c %i "$folder/trovik") == "$copy" ]] || fail "a start in step copied the binary again"
+"${as_user[@]}" sh -c 'printf "# changed\n" >>"$1"' - "$folder/trovik"
+stand_in_start "$home"
+ran_own "a start after the copy changed" "$folder"
+cmp -s "$folder/trovik" "$stand_in_folder/trovik" || fail "a copy changed after it was recorded was not replaced"
+mv "$stand_in_folder/trovik.sha256" "$scratch/stand-in.sha256"
+copy=$(stat -c %i "$folder/trovik")
+stand_in_start "$home"
+ran_own "a start in step without an installed checksum" "$folder"
+[[ $(stat -c %i "$folder/trovik") == "$copy" ]] || fail "without an installed checksum, a copy in step was copied again"
+touch -r "$stand_in_folder/trovik" "$scratch/stamp"
+printf '# another build\n' >>"$stand_in_folder/trovik"
+touch -r "$scratch/stamp" "$stand_in_folder/trovik"
+stand_in_start "$home"
+cmp -s "$folder/trovik" "$stand_in_folder/trovik" || fail "without an installed checksum, another binary was not copied"
+mv "$scratch/stand-in.sha256" "$stand_in_folder/trovik.sha256"
+(cd "$stand_in_folder" && sha256sum trovik >trovik.sha256)
 
 finish
