@@ -15,7 +15,7 @@
 # level tool reads the user's folder by itself; that without a usable folder
 # of their own the installed editor starts, with a one-line reason. Then, with
 # a stand-in for the editor, the launcher's own decisions: when the copy of
-# the binary is in step.
+# the binary is in step, and leftovers of a start that was killed.
 # Without --upgrade (or with --keep-installed, for an installed system that
 # must stay as it is) the installed folder is not changed.
 set -uo pipefail
@@ -353,5 +353,37 @@ stand_in_start "$home"
 cmp -s "$folder/trovik" "$stand_in_folder/trovik" || fail "without an installed checksum, another binary was not copied"
 mv "$scratch/stand-in.sha256" "$stand_in_folder/trovik.sha256"
 (cd "$stand_in_folder" && sha256sum trovik >trovik.sha256)
+
+# Leftovers NAME.new.PID of a killed start are removed when NAME is the
+# installed folder's and PID is not running (or is the start's own, so an
+# earlier start's); a running start's copy and files of other names stay.
+home=$homes/leftovers folder=$home/.local/share/trovik
+user_dir "$home"
+"${as_user[@]}" mkdir -p "$folder"
+"${as_user[@]}" true &
+wait $!
+dead=$!
+"${as_user[@]}" sleep 60 &
+running=$!
+removed=("trovik.new.$dead" "Korvane_Sprites.txt.new.$dead" "levels.new.$dead/")
+kept=("Trovik.ini.new.$running" "mine.new.$dead" "Trovik.ini.new.backup" "levels.new.12x")
+for name in "${removed[@]}" "${kept[@]}"; do
+    case $name in
+    */) "${as_user[@]}" mkdir -p "$folder/$name" && "${as_user[@]}" touch "$folder/$name/half" ;;
+    *) "${as_user[@]}" sh -c 'printf "half\n" >"$1"' - "$folder/$name" ;;
+    esac
+done
+# This start's own PID: a directory that the copy of levels/ would enter.
+"${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$home" sh -c 'mkdir "$1/levels.new.$$" && touch "$1/levels.new.$$/half" && exec "$2"' \
+    - "$folder" "$stand_in/bin/trovik" >/dev/null 2>&1
+kill "$running"
+for name in "${removed[@]}"; do
+    [[ -e $folder/$name ]] && fail "leftovers: $name was not removed"
+done
+for name in "${kept[@]}"; do
+    [[ -e $folder/$name ]] || fail "leftovers: $name, not a leftover of a dead start, was removed"
+done
+diff -r "$stand_in_folder/levels" "$folder/levels" >/dev/null || fail "leftovers: the copied levels/ holds more than the installed one"
+[[ -z $(find "$folder" -name 'half' -path '*/levels/*') ]] || fail "leftovers: a leftover ended up inside levels/"
 
 finish
