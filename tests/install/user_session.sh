@@ -15,10 +15,14 @@
 # level tool reads the user's folder by itself; that without a usable folder
 # of their own the installed editor starts, with a one-line reason. Then, with
 # a stand-in for the editor, the launcher's own decisions: when the copy of
-# the binary is in step, and leftovers of a start that was killed.
+# the binary is in step, leftovers of a start that was killed, and folders
+# someone else could change.
 # Without --upgrade (or with --keep-installed, for an installed system that
 # must stay as it is) the installed folder is not changed.
 set -uo pipefail
+# The homes made here are writable by their owner only: the launcher runs no
+# folder that others could change.
+umask 022
 keep_installed=false upgrade=
 case ${1-} in
 --keep-installed) keep_installed=true && shift ;;
@@ -259,10 +263,10 @@ chmod 555 "$readonly_home"
 expect_fallback "a read-only home" "cannot make $readonly_home/.local/share/trovik" start HOME="$readonly_home"
 if [[ $(id -u) -eq 0 ]]; then
     # Homes on a file system of their own, in a mount namespace of this
-    # test's own: one mounted noexec, one too small for the binary.
+    # test's own, the user's: one mounted noexec, one too small for the binary.
     start_mounted() { # OPTIONS HOME
         local as_user=(unshare --mount sh -c 'mount -t tmpfs -o "$1" tmpfs "$2" && shift 2 && exec "$@"'
-                       - "$1,mode=0777" "$2" "${as_user[@]}")
+                       - "$1,mode=0755,uid=$(id -u nobody),gid=$(id -g nobody)" "$2" "${as_user[@]}")
         start HOME="$2"
     }
     if unshare --mount true 2>/dev/null; then
@@ -385,5 +389,61 @@ for name in "${kept[@]}"; do
 done
 diff -r "$stand_in_folder/levels" "$folder/levels" >/dev/null || fail "leftovers: the copied levels/ holds more than the installed one"
 [[ -z $(find "$folder" -name 'half' -path '*/levels/*') ]] || fail "leftovers: a leftover ended up inside levels/"
+
+# A program folder runs only when no one but the user (and root above it)
+# can change it: otherwise the installed editor runs, after one line.
+refused_when() { # WHAT REASON CHANGE...: from a folder made by a first start
+    local what=$1 reason=$2
+    shift 2
+    "$@"
+    stand_in_start "$home"
+    ran_installed "$what" "$reason"
+}
+fresh() { # a fresh home with its program folder made
+    home=$homes/$1 folder=$homes/$1/.local/share/trovik
+    user_dir "$home"
+    stand_in_start "$home"
+    ran_own "first start in $home" "$folder"
+}
+fresh group-writable-folder
+refused_when "a group-writable folder" "$folder is writable by its group or by others" chmod g+w "$folder"
+fresh others-writable-binary
+refused_when "a binary others can write" "$folder/trovik is writable by its group or by others" chmod o+w "$folder/trovik"
+fresh group-writable-home
+refused_when "a group-writable home" "$home is writable by its group or by others" chmod g+w "$home"
+# Through a link, the folders where it leads count.
+open=$scratch/open
+mkdir -p "$open"
+chmod 777 "$open"
+user_dir "$open/share"
+fresh linked
+"${as_user[@]}" rm -r "$home/.local/share"
+"${as_user[@]}" ln -s "$open/share" "$home/.local/share"
+refused_when "a folder through a link into a folder others can write" "$(realpath "$open") is writable by its group or by others" true
+# Sticky folders (as /tmp) may be writable by all: no one else can move
+# what the user put there.
+sticky=$scratch/sticky
+mkdir -p "$sticky"
+chmod 1777 "$sticky"
+user_dir "$sticky/mine"
+home=$homes/sticky
+user_dir "$home"
+stand_in_start "$home" XDG_DATA_HOME="$sticky/mine"
+ran_own "a folder in a sticky folder" "$sticky/mine/trovik"
+if [[ $(id -u) -eq 0 ]]; then
+    fresh others-binary
+    refused_when "a binary of another user" "$folder/trovik belongs to another user" chown root "$folder/trovik"
+    # Another user's trovik folder where XDG_DATA_HOME points.
+    shared=$scratch/shared
+    mkdir -p "$shared"
+    chmod 1777 "$shared"
+    cp -r "$stand_in_folder" "$shared/trovik"
+    home=$homes/shared
+    user_dir "$home"
+    stand_in_start "$home" XDG_DATA_HOME="$shared"
+    ran_installed "another user's folder in XDG_DATA_HOME" "$shared/trovik belongs to another user"
+else
+    echo "-- not root: folders and binaries of other users were not tried"
+fi
 
 finish
