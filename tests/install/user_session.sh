@@ -369,6 +369,11 @@ wait $!
 dead=$!
 "${as_user[@]}" sleep 60 &
 running=$!
+# Running as the user once setpriv has made way for sleep.
+for _ in $(seq 50); do
+    [[ $(cat "/proc/$running/comm" 2>/dev/null) == sleep ]] && break
+    sleep 0.1
+done
 removed=("trovik.new.$dead" "Korvane_Sprites.txt.new.$dead" "levels.new.$dead/")
 kept=("Trovik.ini.new.$running" "mine.new.$dead" "Trovik.ini.new.backup" "levels.new.12x")
 for name in "${removed[@]}" "${kept[@]}"; do
