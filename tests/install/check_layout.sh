@@ -4,8 +4,10 @@
 # the launcher, the desktop entry and AppStream data, the icons, the manual
 # pages, the copyright and changelog, the hardened binary, the package's
 # control fields and lintian's verdict; the MIME type, thumbnailer and Tiled
-# extension of level files. Then an ordinary user with a fresh
-# home starts the unpacked package's launcher (user_session.sh).
+# extension of level files. Then an ordinary user with a fresh home starts the
+# unpacked package's launcher (user_session.sh), and again after an upgrade to
+# a second package built at the same time stamp with other bytes (not
+# stripped), as two reproducible builds of different sources are.
 #
 #   check_layout.sh BUILD_DIR CMAKE CPACK
 set -uo pipefail
@@ -109,6 +111,10 @@ check_prefix() {
         fail "$what: the installed binary still has a run path: $(readelf -d "$folder/trovik" | grep -E 'RPATH|RUNPATH')"
     fi
     "$here/check_hardening.sh" "$folder/trovik" >/dev/null || fail "$what: the installed binary is not hardened"
+    # The launcher compares the user's copy by this checksum of the file
+    # installed, stripped or not.
+    (cd "$folder" && sha256sum --quiet --strict -c trovik.sha256 2>/dev/null) ||
+        fail "$what: $folder/trovik.sha256 is not the installed binary's checksum"
     [[ -f $folder/Trovik.ini ]] || fail "$what: no Trovik.ini in the program folder"
     local font
     font=$(sed -n '8{s/\r$//;p}' "$folder/Trovik.ini" 2>/dev/null)
@@ -213,15 +219,22 @@ DESTDIR=$scratch/destdir "$cmake" --install "$build" --prefix /usr >/dev/null ||
 check_prefix "$scratch/destdir/usr" install
 
 # 2. The .deb: build it, read its control fields, ask lintian, unpack it.
+# Built reproducibly: every file gets this time stamp (any fixed time).
+export SOURCE_DATE_EPOCH=1765929600
+package() { # OUTPUT_DIR CPACK_OPTIONS...
+    local output=$1
+    shift
+    if ! (cd "$scratch" && "$cpack" -G DEB "$@" --config "$build/CPackConfig.cmake" -B "$output" >"$scratch/cpack.log" 2>&1); then
+        cat "$scratch/cpack.log" >&2
+        for log in "$output"/_CPack_Packages/*/DEB/*.log; do
+            [[ -f $log ]] && { echo "--- $log" && cat "$log"; } >&2
+        done
+        fail "cpack failed; its output is above"
+        finish
+    fi
+}
 echo "-- cpack (at $SECONDS s)"
-if ! (cd "$scratch" && "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >"$scratch/cpack.log" 2>&1); then
-    cat "$scratch/cpack.log" >&2
-    for log in "$scratch"/package/_CPack_Packages/*/DEB/*.log; do
-        [[ -f $log ]] && { echo "--- $log" && cat "$log"; } >&2
-    done
-    fail "cpack failed; its output is above"
-    finish
-fi
+package "$scratch/package"
 debs=("$scratch"/package/trovik_*.deb)
 deb=${debs[0]}
 [[ -f $deb ]] || { fail "cpack made no trovik_*.deb"; finish; }
@@ -245,7 +258,13 @@ grep -q '^E: ' <<<"$lintian_report" && fail "package: lintian reports errors"
 dpkg-deb -x "$deb" "$scratch/debroot" || fail "dpkg-deb -x failed"
 check_prefix "$scratch/debroot/usr" package
 
-# 3. An ordinary user with a fresh home starts the unpacked package's launcher.
-"$here/user_session.sh" "$scratch/debroot/usr" "$version" || fail "the user's session failed"
+# 3. An ordinary user with a fresh home starts the unpacked package's
+# launcher, before and after an upgrade to the second package.
+echo "-- cpack, a build with other bytes at the same time stamp (at $SECONDS s)"
+package "$scratch/rebuild" -D CPACK_STRIP_FILES=OFF
+rebuilt=("$scratch"/rebuild/trovik_*.deb)
+dpkg-deb -x "${rebuilt[0]}" "$scratch/rebuiltroot" || fail "dpkg-deb -x of the second package failed"
+"$here/user_session.sh" --upgrade "$scratch/rebuiltroot/usr" "$scratch/debroot/usr" "$version" ||
+    fail "the user's session failed"
 
 finish

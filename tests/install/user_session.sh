@@ -3,21 +3,31 @@
 # launcher, in an X server of this script's own: as the user nobody when run
 # as root, else as the user who runs it.
 #
-#   user_session.sh [--keep-installed] PREFIX VERSION
+#   user_session.sh [--keep-installed | --upgrade NEW_PREFIX] PREFIX VERSION
 #
 # PREFIX holds bin/trovik and lib/trovik, and VERSION is the version the
 # launcher must report. Checks that the first start makes the user's program
 # folder from the installed one and runs the editor from there, with the
 # program's icon; that Load Map of a sample level and a Save Map under a bare
-# name work there; after the installed binary changed, that the next start
-# runs the new binary and keeps the user's files; that the level tool reads
-# the user's folder by itself; and that without a usable folder of their own
-# the installed editor starts, with a one-line reason.
-# --keep-installed leaves out the changed binary, for an installed system that
-# must stay as it is.
+# name work there; after an upgrade to NEW_PREFIX's program folder, another
+# build whose binary has the same time stamp (as reproducible builds give),
+# that the next start runs the new binary and keeps the user's files; that the
+# level tool reads the user's folder by itself; that without a usable folder
+# of their own the installed editor starts, with a one-line reason. Then, with
+# a stand-in for the editor, the launcher's own decisions: when the copy of
+# the binary is in step, leftovers of a start that was killed, and folders
+# someone else could change.
+# Without --upgrade (or with --keep-installed, for an installed system that
+# must stay as it is) the installed folder is not changed.
 set -uo pipefail
-keep_installed=false
-[[ ${1-} != --keep-installed ]] || { keep_installed=true; shift; }
+# The homes made here are writable by their owner only: the launcher runs no
+# folder that others could change.
+umask 022
+keep_installed=false upgrade=
+case ${1-} in
+--keep-installed) keep_installed=true && shift ;;
+--upgrade) upgrade=$2 && shift 2 ;;
+esac
 root=$1 version=$2
 window_icon_sizes=(32 48 64)
 main_title='Korvane Diamonds'
@@ -190,14 +200,18 @@ fi
 stop
 
 # The user changes their configuration (a steel-wall border) and removes a
-# sample level and the font; then the installed binary changes, as in an
-# upgrade of the package.
-if $first_start && ! $keep_installed; then
+# sample level and the font; then the installed folder is upgraded to another
+# build whose binary has the same time stamp and other bytes.
+if $first_start && [[ -n $upgrade ]] && ! $keep_installed; then
     "${as_user[@]}" sed -i '2s/^65/30/' "$folder/Trovik.ini"
     cp "$folder/Trovik.ini" "$scratch/users.ini"
     "${as_user[@]}" rm "$folder/levels/03_locked_vault.lvl" "$folder/Korvane_Sprites.txt"
-    printf 'a newer build' >>"$installed/trovik"
-    echo "-- second start, after the installed binary changed (at $SECONDS s)"
+    if [[ $(stat -c %y "$upgrade/lib/trovik/trovik") != "$(stat -c %y "$installed/trovik")" ]] ||
+        cmp -s "$upgrade/lib/trovik/trovik" "$installed/trovik"; then
+        fail "the upgrade's binary does not have the installed one's time stamp and other bytes"
+    fi
+    cp -a --remove-destination "$upgrade/lib/trovik/." "$installed/"
+    echo "-- second start, after an upgrade with the same time stamps (at $SECONDS s)"
     if start HOME="$home"; then
         runs "$folder/trovik" || fail "second start: the editor runs $(running), not $folder/trovik"
         cmp -s "/proc/$editor/exe" "$installed/trovik" || fail "second start: the editor that runs is not the new binary"
@@ -249,10 +263,10 @@ chmod 555 "$readonly_home"
 expect_fallback "a read-only home" "cannot make $readonly_home/.local/share/trovik" start HOME="$readonly_home"
 if [[ $(id -u) -eq 0 ]]; then
     # Homes on a file system of their own, in a mount namespace of this
-    # test's own: one mounted noexec, one too small for the binary.
+    # test's own, the user's: one mounted noexec, one too small for the binary.
     start_mounted() { # OPTIONS HOME
         local as_user=(unshare --mount sh -c 'mount -t tmpfs -o "$1" tmpfs "$2" && shift 2 && exec "$@"'
-                       - "$1,mode=0777" "$2" "${as_user[@]}")
+                       - "$1,mode=0755,uid=$(id -u nobody),gid=$(id -g nobody)" "$2" "${as_user[@]}")
         start HOME="$2"
     }
     if unshare --mount true 2>/dev/null; then
@@ -269,6 +283,172 @@ if [[ $(id -u) -eq 0 ]]; then
     else
         echo "-- no mount namespace here: homes mounted noexec or full were not tried"
     fi
+fi
+
+# The launcher's own decisions, with a stand-in for the editor that prints
+# which binary ran: a copy of the installed launcher beside a copy of the
+# installed folder whose binary is the stand-in, with its checksum as the
+# install writes it.
+echo "-- the launcher's decisions, with a stand-in editor (at $SECONDS s)"
+stand_in=$scratch/stand-in
+mkdir -p "$stand_in/bin" "$stand_in/lib"
+cp "$launcher" "$stand_in/bin/trovik"
+cp -r "$installed" "$stand_in/lib/trovik"
+stand_in_folder=$stand_in/lib/trovik
+printf '#!/bin/sh\nprintf "%%s\\n" "$0"\n' >"$stand_in_folder/trovik"
+(cd "$stand_in_folder" && sha256sum trovik >trovik.sha256)
+homes=$scratch/homes
+mkdir -p "$homes"
+# Starts the stand-in's launcher as the user, with HOME=$1 and the other
+# assignments given; sets $ran (the binary that ran) and $said (stderr).
+stand_in_start() {
+    local home=$1
+    shift
+    ran=$("${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$home" "$@" "$stand_in/bin/trovik" 2>"$scratch/stderr")
+    said=$(<"$scratch/stderr")
+}
+# Checks that the last launch ran the copy in folder $2, saying nothing.
+ran_own() {
+    [[ $ran == "$2/trovik" && -z $said ]] || fail "$1: the launcher ran '$ran' and said '$said', not $2/trovik"
+}
+# Checks that the last launch ran the installed stand-in after the one line
+# "trovik: $2; starting the editor installed in ... instead".
+ran_installed() {
+    local what=$1 reason=$2
+    [[ $ran == "$stand_in/bin/../lib/trovik/trovik" ]] || fail "$what: the launcher ran '$ran', not the installed editor"
+    [[ $(wc -l <"$scratch/stderr") -eq 1 && $said == "trovik: $reason; starting the editor installed in $stand_in/bin/../lib/trovik instead" ]] ||
+        fail "$what: the launcher said: $said"
+}
+
+# A path in a message is printed as it is, backslashes too, on one line: a
+# control character shows as \xHH.
+odd_home=$homes/$'back\\slash \\c new\nline'
+user_dir "$odd_home"
+chmod 555 "$odd_home"
+stand_in_start "$odd_home"
+ran_installed "a home named with backslashes and a newline" "cannot make ${odd_home//$'\n'/'\x0a'}/.local/share/trovik"
+
+# The copy of the binary is compared with the installed one by the installed
+# checksum: a start that finds it in step copies nothing, and a copy changed
+# after it was recorded is replaced. Without an installed checksum the bytes
+# decide.
+home=$homes/in-step folder=$home/.local/share/trovik
+user_dir "$home"
+stand_in_start "$home"
+ran_own "first start in a fresh home" "$folder"
+cmp -s "$folder/trovik.sha256" "$stand_in_folder/trovik.sha256" || fail "the first start did not record the installed checksum"
+copy=$(stat -c %i "$folder/trovik")
+stand_in_start "$home"
+ran_own "a start in step" "$folder"
+[[ $(stat -c %i "$folder/trovik") == "$copy" ]] || fail "a start in step copied the binary again"
+"${as_user[@]}" sh -c 'printf "# changed\n" >>"$1"' - "$folder/trovik"
+stand_in_start "$home"
+ran_own "a start after the copy changed" "$folder"
+cmp -s "$folder/trovik" "$stand_in_folder/trovik" || fail "a copy changed after it was recorded was not replaced"
+mv "$stand_in_folder/trovik.sha256" "$scratch/stand-in.sha256"
+copy=$(stat -c %i "$folder/trovik")
+stand_in_start "$home"
+ran_own "a start in step without an installed checksum" "$folder"
+[[ $(stat -c %i "$folder/trovik") == "$copy" ]] || fail "without an installed checksum, a copy in step was copied again"
+touch -r "$stand_in_folder/trovik" "$scratch/stamp"
+printf '# another build\n' >>"$stand_in_folder/trovik"
+touch -r "$scratch/stamp" "$stand_in_folder/trovik"
+stand_in_start "$home"
+cmp -s "$folder/trovik" "$stand_in_folder/trovik" || fail "without an installed checksum, another binary was not copied"
+mv "$scratch/stand-in.sha256" "$stand_in_folder/trovik.sha256"
+(cd "$stand_in_folder" && sha256sum trovik >trovik.sha256)
+
+# Leftovers NAME.new.PID of a killed start are removed when NAME is the
+# installed folder's and PID is not running (or is the start's own, so an
+# earlier start's); a running start's copy and files of other names stay.
+home=$homes/leftovers folder=$home/.local/share/trovik
+user_dir "$home"
+"${as_user[@]}" mkdir -p "$folder"
+"${as_user[@]}" true &
+wait $!
+dead=$!
+"${as_user[@]}" sleep 60 &
+running=$!
+# Running as the user once setpriv has made way for sleep.
+for _ in $(seq 50); do
+    [[ $(cat "/proc/$running/comm" 2>/dev/null) == sleep ]] && break
+    sleep 0.1
+done
+removed=("trovik.new.$dead" "Korvane_Sprites.txt.new.$dead" "levels.new.$dead/")
+kept=("Trovik.ini.new.$running" "mine.new.$dead" "Trovik.ini.new.backup" "levels.new.12x")
+for name in "${removed[@]}" "${kept[@]}"; do
+    case $name in
+    */) "${as_user[@]}" mkdir -p "$folder/$name" && "${as_user[@]}" touch "$folder/$name/half" ;;
+    *) "${as_user[@]}" sh -c 'printf "half\n" >"$1"' - "$folder/$name" ;;
+    esac
+done
+# This start's own PID: a directory that the copy of levels/ would enter.
+"${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$home" sh -c 'mkdir "$1/levels.new.$$" && touch "$1/levels.new.$$/half" && exec "$2"' \
+    - "$folder" "$stand_in/bin/trovik" >/dev/null 2>&1
+kill "$running"
+for name in "${removed[@]}"; do
+    [[ -e $folder/$name ]] && fail "leftovers: $name was not removed"
+done
+for name in "${kept[@]}"; do
+    [[ -e $folder/$name ]] || fail "leftovers: $name, not a leftover of a dead start, was removed"
+done
+diff -r "$stand_in_folder/levels" "$folder/levels" >/dev/null || fail "leftovers: the copied levels/ holds more than the installed one"
+[[ -z $(find "$folder" -name 'half' -path '*/levels/*') ]] || fail "leftovers: a leftover ended up inside levels/"
+
+# A program folder runs only when no one but the user (and root above it)
+# can change it: otherwise the installed editor runs, after one line.
+refused_when() { # WHAT REASON CHANGE...: from a folder made by a first start
+    local what=$1 reason=$2
+    shift 2
+    "$@"
+    stand_in_start "$home"
+    ran_installed "$what" "$reason"
+}
+fresh() { # a fresh home with its program folder made
+    home=$homes/$1 folder=$homes/$1/.local/share/trovik
+    user_dir "$home"
+    stand_in_start "$home"
+    ran_own "first start in $home" "$folder"
+}
+fresh group-writable-folder
+refused_when "a group-writable folder" "$folder is writable by its group or by others" chmod g+w "$folder"
+fresh others-writable-binary
+refused_when "a binary others can write" "$folder/trovik is writable by its group or by others" chmod o+w "$folder/trovik"
+fresh group-writable-home
+refused_when "a group-writable home" "$home is writable by its group or by others" chmod g+w "$home"
+# Through a link, the folders where it leads count.
+open=$scratch/open
+mkdir -p "$open"
+chmod 777 "$open"
+user_dir "$open/share"
+fresh linked
+"${as_user[@]}" rm -r "$home/.local/share"
+"${as_user[@]}" ln -s "$open/share" "$home/.local/share"
+refused_when "a folder through a link into a folder others can write" "$(realpath "$open") is writable by its group or by others" true
+# Sticky folders (as /tmp) may be writable by all: no one else can move
+# what the user put there.
+sticky=$scratch/sticky
+mkdir -p "$sticky"
+chmod 1777 "$sticky"
+user_dir "$sticky/mine"
+home=$homes/sticky
+user_dir "$home"
+stand_in_start "$home" XDG_DATA_HOME="$sticky/mine"
+ran_own "a folder in a sticky folder" "$sticky/mine/trovik"
+if [[ $(id -u) -eq 0 ]]; then
+    fresh others-binary
+    refused_when "a binary of another user" "$folder/trovik belongs to another user" chown root "$folder/trovik"
+    # Another user's trovik folder where XDG_DATA_HOME points.
+    shared=$scratch/shared
+    mkdir -p "$shared"
+    chmod 1777 "$shared"
+    cp -r "$stand_in_folder" "$shared/trovik"
+    home=$homes/shared
+    user_dir "$home"
+    stand_in_start "$home" XDG_DATA_HOME="$shared"
+    ran_installed "another user's folder in XDG_DATA_HOME" "$shared/trovik belongs to another user"
+else
+    echo "-- not root: folders and binaries of other users were not tried"
 fi
 
 finish
