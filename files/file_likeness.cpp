@@ -88,11 +88,11 @@ void TakeOwnerAndMode(int fresh, const struct stat& old) noexcept {
     struct stat info {};
     if (::fstat(fresh, &info) != 0) return;
     // Only the superuser may give a file away, and a group only to its members;
-    // where the system refuses, the comparison finds the difference.
+    // where the system refuses, the comparison finds the difference and the
+    // new file is not used.
     if ((info.st_uid != old.st_uid || info.st_gid != old.st_gid) &&
-        ::fchown(fresh, old.st_uid, old.st_gid) != 0) {
-        // Kept as it is: the comparison then finds the difference.
-    }
+        ::fchown(fresh, old.st_uid, old.st_gid) != 0)
+        return;
     // After the owner, since a change of owner clears the set-id bits.
     (void)::fchmod(fresh, old.st_mode & 07777);
 }

@@ -1,6 +1,7 @@
 #include "leveltool/commands.h"
 
 #include "core/failure/failure.h"
+#include "core/text/text.h"
 #include "files/paths.h"
 #include "leveltool/png.h"
 #include "leveltool/thumbnail.h"
@@ -195,48 +196,30 @@ char HexDigit(unsigned value) {
     return "0123456789ABCDEF"[value & 15];
 }
 
-// The length of the UTF-8 character at the start of `bytes` when it is one
-// that XML and JSON take in a name (no control character, no noncharacter
-// U+FFFE or U+FFFF), else 0. By hand: the project's text functions replace
-// invalid bytes rather than say where they are.
-std::size_t NameCharacterLength(std::string_view bytes) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned lead = byte(0);
-    const std::size_t length = lead < 0x80                    ? 1
-                               : lead >= 0xC2 && lead <= 0xDF ? 2
-                               : lead >= 0xE0 && lead <= 0xEF ? 3
-                               : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                              : 0;
-    if (length == 0 || length > bytes.size()) return 0;
-    std::uint32_t code = length == 1 ? lead : lead & (0x7Fu >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-        code = code << 6 | (byte(i) & 0x3Fu);
-    }
-    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    const bool control = code < 0x20 || code == 0x7F;
-    if (overlong || surrogate || control || code > 0x10FFFF || code == 0xFFFE || code == 0xFFFF)
-        return 0;
-    return length;
+// Whether XML and JSON take `c` in a name: no control character, no
+// noncharacter U+FFFE or U+FFFF.
+bool IsNameCharacter(char32_t c) {
+    return c >= 0x20 && c != 0x7F && c != 0xFFFE && c != 0xFFFF;
 }
 
 } // namespace
 
 std::string TextName(std::string_view name) {
     std::string text;
-    while (!name.empty()) {
-        std::size_t length = NameCharacterLength(name);
-        if (length == 0) {
-            const auto byte = static_cast<unsigned char>(name.front());
-            text += '%';
-            text += HexDigit(byte >> 4);
-            text += HexDigit(byte);
-            length = 1;
-        } else {
-            text.append(name.substr(0, length));
+    for (std::size_t at = 0; at < name.size();) {
+        char32_t c = 0;
+        const std::size_t length = DecodeUtf8(name, at, c);
+        if (length != 0 && IsNameCharacter(c)) {
+            text.append(name, at, length);
+            at += length;
+            continue;
         }
-        name.remove_prefix(length);
+        // A byte that starts no UTF-8 character, or the one byte of a control character.
+        const auto byte = static_cast<unsigned char>(name[at]);
+        text += '%';
+        text += HexDigit(byte >> 4);
+        text += HexDigit(byte);
+        ++at;
     }
     return text;
 }
