@@ -5,8 +5,8 @@
 set -euo pipefail
 
 packages=(
-    # build
-    cmake make g++ qt6-base-dev libgtest-dev libbenchmark-dev
+    # build; the format every checked-in C++ file is held to (git lists them)
+    cmake make g++ qt6-base-dev libgtest-dev libbenchmark-dev clang-format git
     # a font for the window's texts
     fonts-dejavu-core
     # the lower-case table test compares with the Unicode data
@@ -32,8 +32,8 @@ packages=(
     # the independent client of its tests; man checks its manual page
     libspng-dev zlib1g-dev libexpat1-dev nlohmann-json3-dev tiled man-db
     # level files on the desktop: the MIME type's tests ask update-mime-database
-    # and GIO (gio); strace sees every file the thumbnailer touches
-    shared-mime-info libglib2.0-bin strace
+    # and GIO (gio); strace (above) sees every file the thumbnailer touches
+    shared-mime-info libglib2.0-bin
 )
 
 missing=()
