@@ -81,7 +81,11 @@ int RestoreMode(int fd, const struct stat& old) {
     if ((info.st_mode & 07777) == mode) return 0;
     if (::fchmod(fd, mode) != 0) return errno;
     if (::fstat(fd, &info) != 0) return errno;
-    return (info.st_mode & 07777) == mode ? 0 : EPERM;
+    // The system drops a set-group-ID bit that the saver may not set (a group
+    // it is not in), as it dropped it at the write: that one is not the
+    // saver's to keep, and the save goes on without it.
+    constexpr mode_t kSetIds = S_ISUID | S_ISGID;
+    return (info.st_mode & 07777 & ~kSetIds) == (mode & ~kSetIds) ? 0 : EPERM;
 }
 
 void TakeOwnerAndMode(int fresh, const struct stat& old) noexcept {

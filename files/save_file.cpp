@@ -318,6 +318,20 @@ void SaveFile::commitInPlace(const std::string& bytes) {
     }
 }
 
+std::optional<std::string> SaveFile::currentContent(std::uint64_t limit) {
+    if (mode_ == Mode::Closed) fail(EBADF);
+    if (!file_) return std::nullopt;
+    if (!readable_) fail(EACCES);
+    struct stat info {};
+    if (::fstat(file_.get(), &info) != 0) fail(errno);
+    if (static_cast<std::uint64_t>(info.st_size) > limit) fail(EFBIG);
+    std::string bytes;
+    if (const int error = ReadAll(file_.get(), static_cast<std::uint64_t>(info.st_size), bytes);
+        error != 0)
+        fail(error);
+    return bytes;
+}
+
 void SaveWholeFile(const std::string& path, std::string_view bytes) {
     SaveFile file;
     file.open(path);

@@ -38,6 +38,8 @@
 #include "files/unique_fd.h"
 
 #include <cstdint>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -56,6 +58,10 @@ public:
     // held it for 30 seconds.
     void open(const std::string& path);
     void write(std::string_view bytes);
+    // The file's content as it stands, read under this save's hold on it, so
+    // that no other save changes it meanwhile: nothing when there is no file
+    // yet. Fails (EACCES) where the saver may not read it, EFBIG past `limit`.
+    std::optional<std::string> currentContent(std::uint64_t limit);
     // Makes everything written the file's content, durably.
     void commit();
     // Drops an unfinished save; the file keeps its old content.

@@ -52,6 +52,7 @@ int FindSaveTarget(const std::string& path, SaveTarget& target) {
     if (path.empty()) return ENOENT;
     UniqueFd folder = OpenFolder(AT_FDCWD, path.starts_with('/') ? "/" : ".");
     if (!folder) return errno;
+    std::string folderPath = path.starts_with('/') ? "/" : "";
     std::deque<std::string> names;
     PushNames(path, names);
     // A path ending in a slash, or in "." or "..", names a folder.
@@ -70,6 +71,7 @@ int FindSaveTarget(const std::string& path, SaveTarget& target) {
                 target.folder = std::move(folder);
                 target.name = name;
                 target.exists = false;
+                target.folderPath = std::move(folderPath);
                 return 0;
             }
             return errno == ENOENT ? ENOTDIR : errno;
@@ -91,6 +93,7 @@ int FindSaveTarget(const std::string& path, SaveTarget& target) {
             if (linkTarget.starts_with('/')) {
                 folder = OpenFolder(AT_FDCWD, "/");
                 if (!folder) return errno;
+                folderPath = "/";
             }
             // A link to "/" alone leaves no name: the path names a folder.
             if (names.empty()) return EISDIR;
@@ -102,12 +105,23 @@ int FindSaveTarget(const std::string& path, SaveTarget& target) {
             target.name = name;
             target.exists = true;
             target.info = info;
+            target.folderPath = std::move(folderPath);
             return 0;
         }
         if (!S_ISDIR(info.st_mode)) return ENOTDIR;
         folder = std::move(entry);
+        folderPath += name + "/";
     }
     return EISDIR; // only "/" and the like get here
+}
+
+int FindSaveLanding(const std::string& path, SaveLanding& landing) {
+    SaveTarget target;
+    if (const int error = FindSaveTarget(path, target); error != 0) return error;
+    struct stat folder {};
+    if (::fstat(target.folder.get(), &folder) != 0) return errno;
+    landing = {folder.st_dev, folder.st_ino, target.name, target.folderPath + target.name};
+    return 0;
 }
 
 } // namespace trovik::files

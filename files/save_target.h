@@ -17,7 +17,8 @@ struct SaveTarget {
     UniqueFd folder;  // the folder that holds the file, opened for lookups only
     std::string name; // the file's name in it: one name, never "." or ".."
     bool exists = false;
-    struct stat info {}; // the file's own status when it exists (never a link)
+    struct stat info {};    // the file's own status when it exists (never a link)
+    std::string folderPath; // a path to the folder, with its final "/" ("" for the current one)
 };
 
 // Follows `path` to the file it names, or would name once made. Returns 0, or
@@ -28,5 +29,21 @@ struct SaveTarget {
 //  - ELOOP after 40 links;
 //  - ENOENT for an empty path.
 int FindSaveTarget(const std::string& path, SaveTarget& target);
+
+// Where a save of `path` would land, found as FindSaveTarget finds it and
+// without changing anything: the folder, known by its device and inode, and
+// the name in it; two paths land on the same file when those are the same,
+// whether the file exists yet or not. `path` leads there with no link at its
+// end, for files that must go beside it.
+struct SaveLanding {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string name;
+    std::string path;
+    bool sameFile(const SaveLanding& other) const {
+        return device == other.device && inode == other.inode && name == other.name;
+    }
+};
+int FindSaveLanding(const std::string& path, SaveLanding& landing);
 
 } // namespace trovik::files

@@ -2,6 +2,7 @@
 
 #include "core/failure/failure.h"
 #include "files/paths.h"
+#include "files/save_target.h"
 #include "leveltool/png.h"
 #include "leveltool/thumbnail.h"
 #include "leveltool/tool_error.h"
@@ -344,8 +345,11 @@ void CheckOutputs(const Invocation& call, const LoadedFolder& folder) {
                              output + " is no plain file: name the map's file"};
         const std::string picture = TilesetImagePath(output);
         outputs.emplace_back("the tileset picture " + picture, picture);
-        const auto map = OutputIdentity(output);
-        if (map && map == OutputIdentity(picture))
+        // Where each would land, made yet or not: a link at the picture's
+        // name may lead to the map that the export is about to make.
+        files::SaveLanding map, image;
+        if (files::FindSaveLanding(output, map) == 0 &&
+            files::FindSaveLanding(picture, image) == 0 && map.sameFile(image))
             throw UsageError{"-o " + output + " and its tileset picture " + picture +
                              " are the same file"};
     }
@@ -410,6 +414,10 @@ int Run(const std::vector<std::string>& arguments, std::string& out, Messages& m
         messages.line("trovik-level: " + ToUtf8(MessageBoxText(failure.message())));
     } catch (const std::bad_alloc&) {
         messages.line("trovik-level: out of memory");
+    } catch (const std::exception& error) {
+        // Nothing the commands raise gets here; should anything, it ends
+        // the command with one line, not the program with an abort.
+        messages.line(std::string("trovik-level: ") + error.what());
     }
     return kExitRefused;
 }

@@ -3,6 +3,7 @@
 #include "core/failure/failure.h"
 #include "core/text/text.h"
 #include "files/paths.h"
+#include "files/save_target.h"
 #include "leveltool/png.h"
 #include "leveltool/thumbnail.h"
 #include "leveltool/tiled_map_reader.h"
@@ -242,7 +243,10 @@ std::string TilesetImageName(const std::string& output) {
 }
 
 std::string TilesetImagePath(const std::string& output) {
-    const std::string map = FinalPath(output);
+    // Beside the file the map lands in, links followed as the save follows
+    // them; where the save will fail, the name as given, for its message.
+    files::SaveLanding landing;
+    const std::string map = files::FindSaveLanding(output, landing) == 0 ? landing.path : output;
     return std::string(files::SplitPath(std::string_view(map)).first) + TilesetImageName(map);
 }
 

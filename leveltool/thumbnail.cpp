@@ -200,7 +200,8 @@ namespace {
 class DirectFile {
 public:
     explicit DirectFile(const std::string& path) : path_(path) {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW,
+                     0666);
         if (fd_ < 0) fail();
         struct stat status {};
         regular_ = ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode);

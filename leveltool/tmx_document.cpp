@@ -22,19 +22,25 @@ public:
     TiledDocument document;
     std::string refusal; // set when the parse was stopped on purpose
 
-    static void XMLCALL Start(void* self, const XML_Char* name, const XML_Char** attributes) {
+    // No exception may cross expat's own frames: each becomes a refusal.
+    template <class Step> static void Guarded(void* self, Step step) {
         auto* collector = static_cast<Collector*>(self);
         try {
-            collector->start(name, attributes);
+            step(*collector);
         } catch (const ToolError& error) {
             collector->refuse(error.what());
         } catch (const std::bad_alloc&) {
             collector->refuse("out of memory");
         }
     }
-    static void XMLCALL End(void* self, const XML_Char*) { static_cast<Collector*>(self)->end(); }
+    static void XMLCALL Start(void* self, const XML_Char* name, const XML_Char** attributes) {
+        Guarded(self, [&](Collector& c) { c.start(name, attributes); });
+    }
+    static void XMLCALL End(void* self, const XML_Char*) {
+        Guarded(self, [](Collector& c) { c.end(); });
+    }
     static void XMLCALL Characters(void* self, const XML_Char* text, int length) {
-        static_cast<Collector*>(self)->characters(text, length);
+        Guarded(self, [&](Collector& c) { c.characters(text, length); });
     }
     static void XMLCALL Doctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*,
                                 int) {

@@ -4,6 +4,7 @@
 #include "files/paths.h"
 #include "files/read_file.h"
 #include "files/save_file.h"
+#include "files/save_target.h"
 #include "files/unique_fd.h"
 #include "leveltool/tool_error.h"
 
@@ -24,7 +25,6 @@ namespace {
 
 // A picture kept to be put back is read whole: far more than any tileset.
 constexpr std::size_t kMaxKeptSize = 64 * 1024 * 1024;
-constexpr int kMaxLinks = 40; // as the system follows
 
 std::string CannotWrite(const std::string& path, int error) {
     return "cannot write " + path + ": " +
@@ -42,6 +42,15 @@ public:
     }
     void commit() {
         guarded([&] { file_.commit(); });
+    }
+    // The file's content before this output replaces it; `why` ends the
+    // message where it cannot be read.
+    std::optional<std::string> currentContent(std::uint64_t limit, const std::string& why) {
+        try {
+            return file_.currentContent(limit);
+        } catch (const std::system_error& error) {
+            throw ToolError(CannotWrite(path_, error.code().value()) + why);
+        }
     }
 
 private:
@@ -114,27 +123,27 @@ void WriteOutput(const std::string& path, std::string_view bytes, std::string& s
 
 void WriteMapAndPicture(const std::string& mapPath, std::string_view map,
                         const std::string& picturePath, std::string_view picture) {
-    // What the picture holds now, to put back should the map fail; read
-    // before its save begins, which holds the file until it commits.
-    std::optional<std::string> old;
-    struct stat info {};
-    if (::stat(picturePath.c_str(), &info) == 0) {
-        try {
-            old = files::ReadWholeFile(picturePath, kMaxKeptSize);
-        } catch (const std::system_error& error) {
-            throw ToolError(
-                CannotWrite(picturePath, error.code().value()) +
-                " (its old content cannot be read to be kept until the map is written)");
-        }
-    }
     Output pictureFile(picturePath);
     pictureFile.write(picture);
+    // What the picture holds now, to put back should the map fail, read while
+    // its save holds it, so that no other save's picture is put back instead.
+    const std::optional<std::string> old = pictureFile.currentContent(
+        kMaxKeptSize, " (its old content cannot be read to be kept until the map is written)");
     Output mapFile(mapPath);
     mapFile.write(map);
     pictureFile.commit();
     try {
         mapFile.commit();
     } catch (const ToolError& failure) {
+        // A save can fail after its file took the new bytes (the folder's
+        // sync): then the map names the new picture, which stays.
+        std::string now;
+        try {
+            now = files::ReadWholeFile(mapPath, map.size());
+        } catch (const std::system_error&) {
+            // Not the new map, then: the picture goes back below.
+        }
+        if (now == map) throw;
         std::string undone;
         if (old) {
             try {
@@ -142,29 +151,14 @@ void WriteMapAndPicture(const std::string& mapPath, std::string_view map,
             } catch (const std::system_error& error) {
                 undone = CannotWrite(picturePath, error.code().value());
             }
-        } else if (::unlink(FinalPath(picturePath).c_str()) != 0 && errno != ENOENT) {
+        } else if (files::SaveLanding made; files::FindSaveLanding(picturePath, made) == 0 &&
+                   ::unlink(made.path.c_str()) != 0 && errno != ENOENT) {
             undone = "cannot remove " + picturePath + ": " + std::strerror(errno);
         }
         if (undone.empty()) throw;
         throw ToolError(std::string(failure.what()) + "; and the tileset picture, written first, " +
                         "could not be put back: " + undone);
     }
-}
-
-std::string FinalPath(const std::string& path) {
-    std::string final = path;
-    for (int links = 0; links < kMaxLinks; ++links) {
-        std::string target(PATH_MAX, '\0');
-        const ssize_t got = ::readlink(final.c_str(), target.data(), target.size());
-        // Not a link, nothing there, or a link too long for any path: the
-        // save decides what to make of it.
-        if (got <= 0 || static_cast<std::size_t>(got) >= target.size()) break;
-        target.resize(static_cast<std::size_t>(got));
-        final = target.starts_with('/')
-                    ? target
-                    : std::string(files::SplitPath(std::string_view(final)).first) + target;
-    }
-    return final;
 }
 
 bool IsStream(const std::string& path) {

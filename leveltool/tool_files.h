@@ -46,10 +46,6 @@ void WriteOutput(const std::string& path, std::string_view bytes, std::string& s
 void WriteMapAndPicture(const std::string& mapPath, std::string_view map,
                         const std::string& picturePath, std::string_view picture);
 
-// Where a file written at `path` lands: a symbolic link at the end of the
-// path is followed, as saving through it does, to the name it points to.
-std::string FinalPath(const std::string& path);
-
 // Whether `path`, links followed, is a file that can be neither replaced nor
 // written beside: anything there but a plain file or a folder.
 bool IsStream(const std::string& path);

@@ -208,6 +208,28 @@ TEST(SaveFileKeepsTheFile, TheSetIdBitsOfTheSaversOwnFile) {
     }
 }
 
+// A set-group-ID bit for a group the saver is not in is the system's to
+// drop at a write, and the saver may not set it again: the save goes on
+// without it rather than fail and lose the level.
+TEST(SaveFileKeepsTheFile, ASetGroupIdBitTheSaverMayNotSetDoesNotStopTheSave) {
+    if (!IsRoot()) GTEST_SKIP() << "needs a file of the saver's own in a group it is not in";
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "written in place" : "replaced");
+        TempFolder folder;
+        folder.write("level.txt", kOld);
+        if (linked) {
+            ASSERT_EQ(::link(folder.file("level.txt").c_str(), folder.file("copy.txt").c_str()), 0);
+        }
+        for (const char* name : {"", "level.txt"})
+            ASSERT_EQ(::chown(folder.file(name).c_str(), kNobody, 0), 0);
+        ASSERT_EQ(::chmod(folder.file("level.txt").c_str(), 02775), 0);
+
+        EXPECT_EQ(InChild(AsOrdinaryUser, [&] { Save(folder.file("level.txt"), kNew); }), "");
+        EXPECT_EQ(folder.read("level.txt"), kNew);
+        EXPECT_EQ(Status(folder.file("level.txt")).st_mode & 0777, 0775u);
+    }
+}
+
 // Sets or clears the append-only flag of a folder (chattr +a / -a); false
 // where its file system has no such flag or the caller may not set it.
 bool SetAppendOnly(const std::string& folder, bool on) {

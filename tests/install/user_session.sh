@@ -226,7 +226,7 @@ if $first_start && [[ -n $upgrade ]] && ! $keep_installed; then
     fi
     stop
 fi
-ls -A "$folder" 2>/dev/null | grep -F '.new.' && fail "the launcher left temporary files in $folder"
+ls -A "$folder" 2>/dev/null | grep -e '\.new\.' -e '^\.trovik-copy' && fail "the launcher left temporary files in $folder"
 leftovers=$(cd "$home" && find . -mindepth 1 ! -path './.local' ! -path './.local/share' ! -path './.local/share/trovik*')
 [[ -z $leftovers ]] || fail "the home holds more than the program folder: $leftovers"
 
@@ -358,9 +358,12 @@ cmp -s "$folder/trovik" "$stand_in_folder/trovik" || fail "without an installed 
 mv "$scratch/stand-in.sha256" "$stand_in_folder/trovik.sha256"
 (cd "$stand_in_folder" && sha256sum trovik >trovik.sha256)
 
-# Leftovers NAME.new.PID of a killed start are removed when NAME is the
-# installed folder's and PID is not running (or is the start's own, so an
-# earlier start's); a running start's copy and files of other names stay.
+# Leftovers of a killed start, .trovik-copy.PID with the launcher's mark, are
+# removed when PID is not running (or is the start's own, so an earlier
+# start's); so is the one leftover of the 1.0.0 launcher that cannot be a
+# user's, its copy of the binary, trovik.new.PID. A running start's folder,
+# one without the mark and every other name stay, a user's levels.new.2024/
+# among them.
 home=$homes/leftovers folder=$home/.local/share/trovik
 user_dir "$home"
 "${as_user[@]}" mkdir -p "$folder"
@@ -374,24 +377,33 @@ for _ in $(seq 50); do
     [[ $(cat "/proc/$running/comm" 2>/dev/null) == sleep ]] && break
     sleep 0.1
 done
-removed=("trovik.new.$dead" "Korvane_Sprites.txt.new.$dead" "levels.new.$dead/")
-kept=("Trovik.ini.new.$running" "mine.new.$dead" "Trovik.ini.new.backup" "levels.new.12x")
+removed=(".trovik-copy.$dead/+" "trovik.new.$dead")
+kept=(".trovik-copy.$running/+" ".trovik-copy.1$dead/" "levels.new.$dead/" "Trovik.ini.new.$dead"
+      "mine.new.$dead" "Trovik.ini.new.backup" "trovik.new.backup" "levels.new.12x/")
 for name in "${removed[@]}" "${kept[@]}"; do
     case $name in
+    */+) "${as_user[@]}" mkdir -p "$folder/${name%+}copy" &&
+        "${as_user[@]}" touch "$folder/${name%+}copy/half" "$folder/${name%+}.made-by-trovik" ;;
     */) "${as_user[@]}" mkdir -p "$folder/$name" && "${as_user[@]}" touch "$folder/$name/half" ;;
     *) "${as_user[@]}" sh -c 'printf "half\n" >"$1"' - "$folder/$name" ;;
     esac
 done
-# This start's own PID: a directory that the copy of levels/ would enter.
-"${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$home" sh -c 'mkdir "$1/levels.new.$$" && touch "$1/levels.new.$$/half" && exec "$2"' \
+# This start's own PID: a marked folder an earlier start of that number left,
+# holding a half copy that this start's own copy must not land in.
+"${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$home" sh -c \
+    'mkdir -p "$1/.trovik-copy.$$/copy" && touch "$1/.trovik-copy.$$/.made-by-trovik" "$1/.trovik-copy.$$/copy/half" && exec "$2"' \
     - "$folder" "$stand_in/bin/trovik" >/dev/null 2>&1
 kill "$running"
 for name in "${removed[@]}"; do
-    [[ -e $folder/$name ]] && fail "leftovers: $name was not removed"
+    [[ -e $folder/${name%/+} ]] && fail "leftovers: $name was not removed"
 done
 for name in "${kept[@]}"; do
-    [[ -e $folder/$name ]] || fail "leftovers: $name, not a leftover of a dead start, was removed"
+    [[ -e $folder/${name%/+} ]] || fail "leftovers: $name, not a leftover of a dead start, was removed"
 done
+# Of the copy folders only the two kept stay: the start's own went with its copies.
+copies=$(cd "$folder" && ls -A | grep '^\.trovik-copy\.' | sort | tr '\n' ' ')
+[[ $copies == "$(printf '%s\n' ".trovik-copy.1$dead" ".trovik-copy.$running" | sort | tr '\n' ' ')" ]] ||
+    fail "leftovers: the copy folders left are $copies"
 diff -r "$stand_in_folder/levels" "$folder/levels" >/dev/null || fail "leftovers: the copied levels/ holds more than the installed one"
 [[ -z $(find "$folder" -name 'half' -path '*/levels/*') ]] || fail "leftovers: a leftover ended up inside levels/"
 

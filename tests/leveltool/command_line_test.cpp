@@ -109,7 +109,7 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
     }
     const Result version = Tool({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "trovik-level 1.0.0\n");
+    EXPECT_EQ(version.out, "trovik-level 1.1.0\n");
 }
 
 TEST(CommandLine, OptionsGoAnywhereAfterTheCommandAndDashesEndThem) {

@@ -354,6 +354,21 @@ TEST(ExportFiles, ThroughALinkThePictureGoesBesideTheMap) {
 
 // Paths are the system's bytes from the command line to the system call;
 // a name written inside a file is text that the file's format takes.
+// The picture's name leads, through a link, to where the map is about to be
+// made: the map would land on the picture it names, made or not yet.
+TEST(ExportFiles, APictureThatIsTheMapIsRefused) {
+    Workspace w;
+    namespace fs = std::filesystem;
+    w.files.write("a.lvl", test::LevelText(test::Cells(45)));
+    fs::create_symlink("m.tmx", w.files.file("m-sprites.png"));
+    const ToolResult result =
+        RunTool({"export", w.folder(), w.files.file("a.lvl"), "-o", w.files.file("m.tmx")});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.messages, Usage("-o " + w.files.file("m.tmx") + " and its tileset picture " +
+                                     w.files.file("m-sprites.png") + " are the same file"));
+    EXPECT_EQ(w.files.names(), (Lines{"a.lvl", "m-sprites.png"}));
+}
+
 TEST(NonUtf8Names, ReachTheSystemAsTheirBytesAndFilesStayValid) {
     Workspace w;
     namespace fs = std::filesystem;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <spng.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace trovik {
 namespace {
@@ -212,6 +213,19 @@ TEST(ThumbnailWrite, ReplacesTheFileInPlaceOrSaysWhyNot) {
         EXPECT_EQ(std::string(error.what()),
                   "cannot write " + files.file("absent/a.png") + ": No such file or directory");
     }
+}
+
+// A link at the output's name is not followed: the file it leads to, which
+// is not the thumbnail's, stays as it was, and so does the link.
+TEST(ThumbnailWrite, ALinkAtTheOutputIsNotFollowed) {
+    test::TempFolder files;
+    files.write("level.lvl", "the user's level");
+    ASSERT_EQ(::symlink("level.lvl", files.file("a.png").c_str()), 0);
+    EXPECT_THROW(leveltool::WriteDirectly(files.file("a.png"), "new"), ToolError);
+    EXPECT_EQ(files.read("level.lvl"), "the user's level");
+    struct stat status {};
+    ASSERT_EQ(::lstat(files.file("a.png").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
 }
 
 // A device the output was sent to is never removed when the write fails.
