@@ -40,26 +40,26 @@ void FileReader::open(const std::string& path, std::size_t limit) {
             continue;
         if (::fstat(file.get(), &info) != 0) Fail(errno);
         if (static_cast<std::uintmax_t>(info.st_size) > limit) Fail(EFBIG);
-        owned_ = std::move(file);
+        fd_ = std::move(file);
         break;
     }
-    fd_ = owned_.get();
     limit_ = limit;
     readSoFar_ = 0;
 }
 
 void FileReader::adopt(int fd, std::size_t limit) {
     close();
-    fd_ = fd;
+    fd_.reset(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (!fd_) Fail(errno);
     limit_ = limit;
     readSoFar_ = 0;
 }
 
 std::size_t FileReader::read(char* buffer, std::size_t size) {
-    if (fd_ < 0) Fail(EBADF);
+    if (!fd_) Fail(EBADF);
     ssize_t got = 0;
     do {
-        got = ::read(fd_, buffer, size);
+        got = ::read(fd_.get(), buffer, size);
     } while (got < 0 && errno == EINTR);
     if (got < 0) Fail(errno);
     readSoFar_ += static_cast<std::size_t>(got);
@@ -79,9 +79,8 @@ void FileReader::readRest(std::string& bytes) {
 }
 
 void FileReader::close() {
-    fd_ = -1;
-    if (!owned_) return;
-    const int fd = owned_.release();
+    if (!fd_) return;
+    const int fd = fd_.release();
     if (::close(fd) != 0 && errno != EINTR) Fail(errno);
 }
 

@@ -25,7 +25,8 @@ public:
     // Opens the file at `path` for reading at most `limit` bytes.
     void open(const std::string& path, std::size_t limit);
     // Reads from a descriptor already open, such as the standard input; any
-    // kind of file, since the caller chose it. The descriptor stays the caller's.
+    // kind of file, since the caller chose it. The reader reads through a
+    // copy of it: the descriptor itself stays the caller's.
     void adopt(int fd, std::size_t limit);
 
     // Up to `size` bytes into `buffer`; 0 at the end of the file.
@@ -33,12 +34,11 @@ public:
     // Everything that is left, appended to `bytes`.
     void readRest(std::string& bytes);
 
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return static_cast<bool>(fd_); }
     void close();
 
 private:
-    UniqueFd owned_;
-    int fd_ = -1;
+    UniqueFd fd_;
     std::size_t limit_ = 0;
     std::size_t readSoFar_ = 0;
 };

@@ -85,6 +85,8 @@ std::vector<std::vector<Tap>> Taps(int sourceCount, int count) {
 
 } // namespace
 
+// By hand: GLib's g_filename_from_uri does the same, but would load GLib into
+// a program whose every run is a few milliseconds.
 std::string LocalPath(const std::string& input) {
     const std::string scheme = SchemeOf(input);
     if (scheme.empty()) return input;
@@ -120,6 +122,8 @@ std::string LocalPath(const std::string& input) {
     return path;
 }
 
+// By hand: the image libraries in Debian resample with filters; this is the
+// exact mean of the one-bit pixels each grey pixel covers, in whole numbers.
 GreyImage ScaleToGrey(const Picture& picture, int size) {
     if (size < 1) throw std::invalid_argument("thumbnail size below 1");
     const int sourceWidth = picture.width();

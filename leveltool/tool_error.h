@@ -1,7 +1,7 @@
 #pragma once
 
 // A failure of the level tool itself, with an English message. The editor's
-// own failures (core/failure.h) keep their French messages; the tool quotes
+// own failures (core/failure/failure.h) keep their French messages; the tool quotes
 // them after saying in English what it was doing.
 
 #include <stdexcept>

@@ -12,8 +12,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
+#include <fts.h>
 #include <memory>
 #include <sys/stat.h>
 #include <system_error>
@@ -152,7 +152,7 @@ void WriteMapAndPicture(const std::string& mapPath, std::string_view map,
                 undone = CannotWrite(picturePath, error.code().value());
             }
         } else if (files::SaveLanding made; files::FindSaveLanding(picturePath, made) == 0 &&
-                   ::unlink(made.path.c_str()) != 0 && errno != ENOENT) {
+                                            ::unlink(made.path.c_str()) != 0 && errno != ENOENT) {
             undone = "cannot remove " + picturePath + ": " + std::strerror(errno);
         }
         if (undone.empty()) throw;
@@ -176,42 +176,50 @@ std::optional<FileIdentity> OutputIdentity(const std::string& path) {
 
 std::vector<std::string> LevelsBelow(const std::string& folder,
                                      std::vector<FolderFault>& unreadable) {
+    // fts walks without following links (FTS_PHYSICAL), so no folder is
+    // reached twice and a loop of links cannot hold the walk.
+    std::string root = folder;
+    char* roots[] = {root.data(), nullptr};
+    const std::unique_ptr<FTS, int (*)(FTS*)> walk(
+        ::fts_open(roots, FTS_PHYSICAL | FTS_NOCHDIR, nullptr), ::fts_close);
+    if (!walk) {
+        unreadable.push_back({folder, errno});
+        return {};
+    }
     std::vector<std::string> levels;
-    // Folders still to read. Each is read once: without links followed, no
-    // folder is reached twice.
-    std::vector<std::string> pending{folder};
-    while (!pending.empty()) {
-        const std::string current = std::move(pending.back());
-        pending.pop_back();
-        const std::unique_ptr<DIR, int (*)(DIR*)> entries(::opendir(current.c_str()), ::closedir);
-        if (!entries) {
-            unreadable.push_back({current, errno});
+    for (;;) {
+        errno = 0;
+        const FTSENT* entry = ::fts_read(walk.get());
+        if (!entry) {
+            if (errno != 0) unreadable.push_back({folder, errno});
+            break;
+        }
+        const std::string_view name(entry->fts_name, entry->fts_namelen);
+        // Hidden names are passed by, as the shell's "*" passes them by.
+        if (entry->fts_level > 0 && name.starts_with('.')) {
+            if (entry->fts_info == FTS_D)
+                ::fts_set(walk.get(), const_cast<FTSENT*>(entry), FTS_SKIP);
             continue;
         }
-        const std::string prefix = current.ends_with('/') ? current : current + "/";
-        for (;;) {
-            errno = 0;
-            const dirent* entry = ::readdir(entries.get());
-            if (!entry) {
-                if (errno != 0) unreadable.push_back({current, errno});
-                break;
-            }
-            const std::string_view name = entry->d_name;
-            // Hidden names are passed by, as the shell's "*" passes them by;
-            // "." and ".." among them.
-            if (name.starts_with('.')) continue;
-            const std::string path = prefix + std::string(name);
-            unsigned char type = entry->d_type;
+        switch (entry->fts_info) {
+        case FTS_DNR:
+        case FTS_ERR:
+            unreadable.push_back({entry->fts_path, entry->fts_errno});
+            break;
+        case FTS_F:
+            if (name.ends_with(".lvl")) levels.emplace_back(entry->fts_path);
+            break;
+        case FTS_SL:
+        case FTS_SLNONE: {
+            // A link to a level is read; a link to a folder is not followed.
             struct stat info {};
-            if (type == DT_UNKNOWN && ::lstat(path.c_str(), &info) == 0)
-                type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISLNK(info.st_mode) ? DT_LNK : DT_REG;
-            if (type == DT_DIR) {
-                pending.push_back(path);
-            } else if (name.ends_with(".lvl")) {
-                if (type == DT_LNK && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-                    continue;
-                levels.push_back(path);
-            }
+            if (name.ends_with(".lvl") &&
+                !(::stat(entry->fts_path, &info) == 0 && S_ISDIR(info.st_mode)))
+                levels.emplace_back(entry->fts_path);
+            break;
+        }
+        default:
+            break;
         }
     }
     std::sort(levels.begin(), levels.end());

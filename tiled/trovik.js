@@ -73,7 +73,8 @@ function withScratchFolder(parent, work) {
 }
 
 // 64-bit FNV-1a of the bytes, as 16 hexadecimal digits: 32-bit halves, so
-// that every product stays exact in a double.
+// that every product stays exact in a double. By hand: Tiled's script API
+// has no hash function.
 function digest(bytes) {
     let high = 0xcbf29ce4;
     let low = 0x84222325;

@@ -1,5 +1,6 @@
 #include "core/state/editor_state.h"
-#include "core/textfile/text_file.h"
+#include "core/text/text.h"
+#include "files/program_file.h"
 #include "ui/application.h"
 #include "ui/desktop_identity.h"
 #include "ui/main_window.h"
@@ -14,7 +15,7 @@ int main(int argc, char* argv[]) {
     // Constant-initialized: the state starts zero without a byte of it written,
     // so the sprite store takes memory only where a font fills it.
     static constinit trovik::EditorState state;
-    trovik::ui::MainWindow window(state, trovik::RunningProgramFile());
+    trovik::ui::MainWindow window(state, trovik::FromUtf8(trovik::files::RunningProgramFile()));
     window.show();
     return application.exec();
 }

@@ -1,7 +1,6 @@
 #include "core/textfile/text_file.h"
 
 #include "core/failure/failure.h"
-#include "files/program_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -172,10 +171,6 @@ void TextFile::close() {
     } catch (const std::system_error& error) {
         throw FileFailure(error.code().value(), path_);
     }
-}
-
-Text RunningProgramFile() {
-    return FromUtf8(files::RunningProgramFile());
 }
 
 } // namespace trovik

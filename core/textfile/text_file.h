@@ -92,7 +92,4 @@ private:
     files::SaveFile save_;
 };
 
-// Where the running program file lies, as the system reports it.
-Text RunningProgramFile();
-
 } // namespace trovik

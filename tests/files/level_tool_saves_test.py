@@ -37,6 +37,19 @@ def tool(*args, limit=None, strace=(), stdout=subprocess.PIPE):
     return subprocess.Popen(command, stdout=stdout, stderr=subprocess.PIPE, text=True)
 
 
+def wait_for_lock(path, seconds=30):
+    """Waits until a process holds a lock on the file at `path` (/proc/locks
+    names it by device and inode): a save holds one from its start to its end."""
+    inode = os.stat(path).st_ino
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        with open("/proc/locks") as locks:
+            if any(line.split()[5].endswith(":%d" % inode) for line in locks if "FLOCK" in line):
+                return
+        time.sleep(0.01)
+    raise AssertionError("no save took hold of %s" % path)
+
+
 def finish(process):
     out, err = process.communicate(timeout=120)
     return process.returncode, err
@@ -126,7 +139,7 @@ class TwoRunsAtOnce(Scratch):
         os.link("out.png", "link.png")
         first = tool("render", "--scale", "1", LEVEL, "-o", "out.png", strace=(
             "-e", "trace=ftruncate", "-e", "inject=ftruncate:delay_enter=1000000"))
-        time.sleep(0.3)  # the first is at its truncation by now
+        wait_for_lock("out.png")  # the first holds the file until its truncation is done
         second = tool("render", "--scale", "2", LEVEL, "-o", "out.png")
         self.check(first, second, ["out.png", "link.png"])
 
