@@ -38,7 +38,6 @@
 #include "files/unique_fd.h"
 
 #include <cstdint>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -30,10 +30,12 @@ struct Painter : test::Editor {
         s().Act_Spr = kCurrent;
         form.Img_Out.fillRect(form.Img_Out.bounds(), kBlack);
         for (int row = 1; row <= 12; ++row)
-            for (int column = 1; column <= 15; ++column) s().Level_Map.at(row, column) = kFill;
+            for (int column = 1; column <= 15; ++column)
+                s().Level_Map.at(row, column) = kFill;
         form.Img_Mini.fillRect(form.Img_Mini.bounds(), kWhite);
         form.Img_Mini.fillRect({0, 0, 32, 32}, kBlack);
-        for (const auto& [x, y] : Cells{{0, 0}, {31, 0}, {5, 3}, {31, 31}}) form.Img_Mini.setPixel(x, y, kWhite);
+        for (const auto& [x, y] : Cells{{0, 0}, {31, 0}, {5, 3}, {31, 31}})
+            form.Img_Mini.setPixel(x, y, kWhite);
     }
 
     // One character per map cell: 'P' a copy of the preview's 32 x 32
@@ -61,15 +63,18 @@ struct Painter : test::Editor {
 
 std::vector<std::string> PictureWith(const Cells& painted) {
     std::vector<std::string> rows(12, std::string(15, '.'));
-    for (const auto& [x, y] : painted) rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = 'P';
+    for (const auto& [x, y] : painted)
+        rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = 'P';
     return rows;
 }
 
 std::string MapWith(const Cells& painted) {
     LevelMap map;
     for (int row = 1; row <= 12; ++row)
-        for (int column = 1; column <= 15; ++column) map.at(row, column) = kFill;
-    for (const auto& [x, y] : painted) map.at(y + 1, x + 1) = kCurrent;
+        for (int column = 1; column <= 15; ++column)
+            map.at(row, column) = kFill;
+    for (const auto& [x, y] : painted)
+        map.at(y + 1, x + 1) = kCurrent;
     return test::Describe(map);
 }
 
@@ -79,17 +84,33 @@ struct Event {
     MouseButton button = MouseButton::Left;
     std::int32_t x = 0, y = 0;
 };
-Event Press(MouseButton button = MouseButton::Left) { return {Event::Down, button, 5, 5}; }
-Event Release(MouseButton button = MouseButton::Left) { return {Event::Up, button, 5, 5}; }
-Event MoveTo(std::int32_t x, std::int32_t y) { return {Event::Move, MouseButton::Left, x, y}; }
-Event Click() { return {Event::Click}; }
+Event Press(MouseButton button = MouseButton::Left) {
+    return {Event::Down, button, 5, 5};
+}
+Event Release(MouseButton button = MouseButton::Left) {
+    return {Event::Up, button, 5, 5};
+}
+Event MoveTo(std::int32_t x, std::int32_t y) {
+    return {Event::Move, MouseButton::Left, x, y};
+}
+Event Click() {
+    return {Event::Click};
+}
 
 void Send(Painter& painter, const Event& event) {
     switch (event.kind) {
-    case Event::Down: painter.form.Img_OutMouseDown(event.button, {}, event.x, event.y); break;
-    case Event::Move: painter.form.Img_OutMouseMove({}, event.x, event.y); break;
-    case Event::Up: painter.form.Img_OutMouseUp(event.button, {}, event.x, event.y); break;
-    case Event::Click: painter.form.Img_OutClick(); break;
+    case Event::Down:
+        painter.form.Img_OutMouseDown(event.button, {}, event.x, event.y);
+        break;
+    case Event::Move:
+        painter.form.Img_OutMouseMove({}, event.x, event.y);
+        break;
+    case Event::Up:
+        painter.form.Img_OutMouseUp(event.button, {}, event.x, event.y);
+        break;
+    case Event::Click:
+        painter.form.Img_OutClick();
+        break;
     }
 }
 
@@ -102,38 +123,66 @@ TEST(MapPainting, PaintsTheCellsOfClicksAndDrags) {
         Cells painted;
         std::string outX, outY; // the read-outs at the end
     } cases[] = {
-        {"a click paints the cell of the last move", {MoveTo(100, 70), Click()}, {{3, 2}}, "3", "2"},
+        {"a click paints the cell of the last move",
+         {MoveTo(100, 70), Click()},
+         {{3, 2}},
+         "3",
+         "2"},
         {"a click before any move paints cell (0, 0)", {Click()}, {{0, 0}}, "0", "0"},
-        {"a repeated click paints the same cell", {MoveTo(479, 383), Click(), Click()}, {{14, 11}}, "14", "11"},
+        {"a repeated click paints the same cell",
+         {MoveTo(479, 383), Click(), Click()},
+         {{14, 11}},
+         "14",
+         "11"},
         {"moves without a press paint nothing",
-         {MoveTo(10, 10), MoveTo(200, 200), MoveTo(479, 383)}, {}, "14", "11"},
+         {MoveTo(10, 10), MoveTo(200, 200), MoveTo(479, 383)},
+         {},
+         "14",
+         "11"},
         {"a drag paints every reported cell and the release paints the last again",
-         {Press(), MoveTo(10, 10), MoveTo(40, 10), MoveTo(70, 10), MoveTo(75, 50), MoveTo(200, 50), Click(),
-          Release(), MoveTo(300, 300)},
-         {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {6, 1}}, "9", "9"},
+         {Press(), MoveTo(10, 10), MoveTo(40, 10), MoveTo(70, 10), MoveTo(75, 50), MoveTo(200, 50),
+          Click(), Release(), MoveTo(300, 300)},
+         {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {6, 1}},
+         "9",
+         "9"},
         {"a right press during a drag stops it; the click still paints",
          {Press(), MoveTo(10, 10), Press(Right), MoveTo(40, 10), MoveTo(70, 10), Click(), Release(),
           MoveTo(100, 10)},
-         {{0, 0}, {2, 0}}, "3", "0"},
+         {{0, 0}, {2, 0}},
+         "3",
+         "0"},
         {"a middle press during a drag stops it",
-         {Press(), MoveTo(10, 10), Press(Middle), MoveTo(40, 10), Release(Middle), MoveTo(70, 10)}, {{0, 0}},
-         "2", "0"},
+         {Press(), MoveTo(10, 10), Press(Middle), MoveTo(40, 10), Release(Middle), MoveTo(70, 10)},
+         {{0, 0}},
+         "2",
+         "0"},
         {"the release of another button ends the drag",
-         {Press(), MoveTo(10, 10), Release(Right), MoveTo(40, 10)}, {{0, 0}}, "1", "0"},
+         {Press(), MoveTo(10, 10), Release(Right), MoveTo(40, 10)},
+         {{0, 0}},
+         "1",
+         "0"},
         {"a release outside the map ends the drag without a click",
-         {Press(), MoveTo(10, 10), MoveTo(-40, 10), Release(), MoveTo(40, 40)}, {{0, 0}}, "1", "1"},
+         {Press(), MoveTo(10, 10), MoveTo(-40, 10), Release(), MoveTo(40, 40)},
+         {{0, 0}},
+         "1",
+         "1"},
         {"a new left press paints again",
-         {Press(), MoveTo(10, 10), Press(Right), MoveTo(40, 10), Release(Right), Press(), MoveTo(70, 10),
-          Release()},
-         {{0, 0}, {2, 0}}, "2", "0"},
+         {Press(), MoveTo(10, 10), Press(Right), MoveTo(40, 10), Release(Right), Press(),
+          MoveTo(70, 10), Release()},
+         {{0, 0}, {2, 0}},
+         "2",
+         "0"},
         {"up to 31 pixels left of or above the map is still column or row 0",
          {Press(), MoveTo(-1, -1), MoveTo(-31, 100), MoveTo(100, -31), Release()},
-         {{0, 0}, {0, 3}, {3, 0}}, "3", "0"},
+         {{0, 0}, {0, 3}, {3, 0}},
+         "3",
+         "0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Painter painter;
-        for (const Event& event : c.events) Send(painter, event);
+        for (const Event& event : c.events)
+            Send(painter, event);
         EXPECT_EQ(test::Describe(painter.s().Level_Map), MapWith(c.painted));
         EXPECT_EQ(painter.picture(), PictureWith(c.painted));
         EXPECT_EQ(ToUtf8(painter.form.Edit_OutX.text()), c.outX);
@@ -189,9 +238,14 @@ TEST(MapPainting, ADragBeyondTheEdgesPaintsNothingOutsideTheMap) {
         std::int32_t x, y;
         std::string outX, outY;
     } cases[] = {
-        {-32, 100, "-1", "3"},   {100, -32, "3", "-1"},  {480, 10, "15", "0"},
-        {10, 384, "0", "12"},    {500, -50, "15", "-1"}, {-33, -33, "-1", "-1"},
-        {3679, 0, "114", "0"},   {kMin, kMax, "-67108864", "67108863"},
+        {-32, 100, "-1", "3"},
+        {100, -32, "3", "-1"},
+        {480, 10, "15", "0"},
+        {10, 384, "0", "12"},
+        {500, -50, "15", "-1"},
+        {-33, -33, "-1", "-1"},
+        {3679, 0, "114", "0"},
+        {kMin, kMax, "-67108864", "67108863"},
         {kMax, kMin, "67108863", "-67108864"},
     };
     Painter painter;

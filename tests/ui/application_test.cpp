@@ -26,20 +26,43 @@ using namespace trovik;
 namespace {
 
 // Every option the toolkit would obey if it saw them.
-const char* const kToolkitOptions[] = {
-    "-qwindowtitle", "X",         "-title",       "X",       "-qwindowgeometry", "300x200+10+10",
-    "-geometry",     "300x200+10+10", "-style",    "windows", "-stylesheet",      "/nonexistent.qss",
-    "-reverse",      "-platform", "minimal",      "-display", ":99",             "-qwindowicon",
-    "/nonexistent.png", "-name",  "other",        "-session", "s1",              "-plugin",
-    "tuiotouch",     "-nograb",   "-dograb",      "-sync",    "-widgetcount",    "-qmljsdebugger=port:1"};
+const char* const kToolkitOptions[] = {"-qwindowtitle",
+                                       "X",
+                                       "-title",
+                                       "X",
+                                       "-qwindowgeometry",
+                                       "300x200+10+10",
+                                       "-geometry",
+                                       "300x200+10+10",
+                                       "-style",
+                                       "windows",
+                                       "-stylesheet",
+                                       "/nonexistent.qss",
+                                       "-reverse",
+                                       "-platform",
+                                       "minimal",
+                                       "-display",
+                                       ":99",
+                                       "-qwindowicon",
+                                       "/nonexistent.png",
+                                       "-name",
+                                       "other",
+                                       "-session",
+                                       "s1",
+                                       "-plugin",
+                                       "tuiotouch",
+                                       "-nograb",
+                                       "-dograb",
+                                       "-sync",
+                                       "-widgetcount",
+                                       "-qmljsdebugger=port:1"};
 
 // Settings another Qt program left: a list view, a history and a folder.
-const char kOtherProgramsSettings[] =
-    "[FileDialog]\n"
-    "history=file:///usr, file:///etc\n"
-    "lastVisited=file:///usr\n"
-    "viewMode=List\n"
-    "shortcuts=file:///usr\n";
+const char kOtherProgramsSettings[] = "[FileDialog]\n"
+                                      "history=file:///usr, file:///etc\n"
+                                      "lastVisited=file:///usr\n"
+                                      "viewMode=List\n"
+                                      "shortcuts=file:///usr\n";
 
 QString g_userConfig;   // XDG_CONFIG_HOME
 QString g_systemConfig; // XDG_CONFIG_DIRS
@@ -75,7 +98,8 @@ void ApplicationTest::toolkitOptionsAreIgnored() {
     QCOMPARE(w->size(), QSize(514, 705));
     QVERIFY(w->windowHandle()->icon().isNull());
     QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
-    QVERIFY(QApplication::style()->name().compare(QStringLiteral("windows"), Qt::CaseInsensitive) != 0);
+    QVERIFY(QApplication::style()->name().compare(QStringLiteral("windows"), Qt::CaseInsensitive) !=
+            0);
     QVERIFY(qApp->styleSheet().isEmpty());
     // The platform comes from the environment, not from -platform.
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
@@ -106,14 +130,17 @@ void ApplicationTest::fileDialogsKeepNothingAcrossRuns() {
         });
         closer.start();
         // Each dialog twice: the second time it still has its first use's history.
-        for (QPushButton* button : {w->Butt_Save_Map, w->Butt_Load_Map, w->Butt_Save_Map, w->Butt_Load_Map})
+        for (QPushButton* button :
+             {w->Butt_Save_Map, w->Butt_Load_Map, w->Butt_Save_Map, w->Butt_Load_Map})
             QTest::mouseClick(button, Qt::LeftButton);
         closer.stop();
         QCOMPARE(seen.size(), 4);
         const QString programFolder = QDir(folder.path()).absolutePath();
         for (const Seen& s : seen) {
-            QCOMPARE(s.viewMode, QFileDialog::Detail); // the toolkit's default, not the List left behind
-            QVERIFY2(!s.history.contains(QStringLiteral("/usr")) && !s.history.contains(QStringLiteral("/etc")),
+            QCOMPARE(s.viewMode,
+                     QFileDialog::Detail); // the toolkit's default, not the List left behind
+            QVERIFY2(!s.history.contains(QStringLiteral("/usr")) &&
+                         !s.history.contains(QStringLiteral("/etc")),
                      qPrintable(s.history.join(',')));
             QCOMPARE(s.folder, programFolder);
         }
@@ -140,7 +167,8 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_DIRS", QFile::encodeName(g_systemConfig));
 
     std::vector<char*> commandLine{argv[0]};
-    for (const char* option : kToolkitOptions) commandLine.push_back(const_cast<char*>(option));
+    for (const char* option : kToolkitOptions)
+        commandLine.push_back(const_cast<char*>(option));
     commandLine.push_back(nullptr);
     ui::EditorApplication application(static_cast<int>(commandLine.size()) - 1, commandLine.data());
     ApplicationTest test;

@@ -54,29 +54,41 @@ void EventOrderTest::deliversEventsInTheEditorsOrder_data() {
         << QList<Step>{{Step::Press, L, 10, 10}, {Step::Release, L, 10, 10}}
         << QStringList{"down L 10,10", "click", "up L 10,10"};
     QTest::newRow("drag released inside")
-        << QList<Step>{{Step::Press, L, 10, 10}, {Step::Move, L, 40, 10}, {Step::Move, L, 80, 45},
+        << QList<Step>{{Step::Press, L, 10, 10},
+                       {Step::Move, L, 40, 10},
+                       {Step::Move, L, 80, 45},
                        {Step::Release, L, 80, 45}}
         << QStringList{"down L 10,10", "move 40,10", "move 80,45", "click", "up L 80,45"};
     QTest::newRow("drag leaves the image: moves go on, negative and past the edge; no click")
-        << QList<Step>{{Step::Press, L, 10, 10}, {Step::Move, L, -20, -33}, {Step::Move, L, 490, 390},
+        << QList<Step>{{Step::Press, L, 10, 10},
+                       {Step::Move, L, -20, -33},
+                       {Step::Move, L, 490, 390},
                        {Step::Release, L, 490, 390}}
         << QStringList{"down L 10,10", "move -20,-33", "move 490,390", "up L 490,390"};
     QTest::newRow("right press during a left drag; the left release still clicks")
-        << QList<Step>{{Step::Press, L, 10, 10}, {Step::Move, L, 40, 10}, {Step::Press, R, 40, 10},
-                       {Step::Move, L, 70, 10}, {Step::Release, R, 70, 10}, {Step::Move, L, 100, 10},
+        << QList<Step>{{Step::Press, L, 10, 10},   {Step::Move, L, 40, 10},
+                       {Step::Press, R, 40, 10},   {Step::Move, L, 70, 10},
+                       {Step::Release, R, 70, 10}, {Step::Move, L, 100, 10},
                        {Step::Release, L, 100, 10}}
-        << QStringList{"down L 10,10", "move 40,10", "down R 40,10", "move 70,10", "up R 70,10",
-                       "move 100,10", "click", "up L 100,10"};
+        << QStringList{"down L 10,10", "move 40,10",  "down R 40,10", "move 70,10",
+                       "up R 70,10",   "move 100,10", "click",        "up L 100,10"};
     QTest::newRow("right press does not capture and gives no click")
-        << QList<Step>{{Step::Press, R, 10, 10}, {Step::Move, R, -30, 10}, {Step::Move, R, 20, 10},
+        << QList<Step>{{Step::Press, R, 10, 10},
+                       {Step::Move, R, -30, 10},
+                       {Step::Move, R, 20, 10},
                        {Step::Release, R, 20, 10}}
         << QStringList{"down R 10,10", "move 20,10", "up R 20,10"};
     QTest::newRow("right release away from the image is not the image's")
-        << QList<Step>{{Step::Press, R, 10, 10}, {Step::Move, R, -30, 10}, {Step::Release, R, -30, 10}}
+        << QList<Step>{{Step::Press, R, 10, 10},
+                       {Step::Move, R, -30, 10},
+                       {Step::Release, R, -30, 10}}
         << QStringList{"down R 10,10"};
     QTest::newRow("while right is held, a left press away from the image is not the image's")
-        << QList<Step>{{Step::Press, R, 10, 10}, {Step::Press, L, -30, 10}, {Step::Move, L, 20, 10},
-                       {Step::Release, L, 20, 10}, {Step::Release, R, 20, 10}}
+        << QList<Step>{{Step::Press, R, 10, 10},
+                       {Step::Press, L, -30, 10},
+                       {Step::Move, L, 20, 10},
+                       {Step::Release, L, 20, 10},
+                       {Step::Release, R, 20, 10}}
         << QStringList{"down R 10,10", "move 20,10", "up L 20,10", "up R 20,10"};
     QTest::newRow("middle press and release")
         << QList<Step>{{Step::Press, M, 5, 6}, {Step::Release, M, 5, 6}}
@@ -85,8 +97,10 @@ void EventOrderTest::deliversEventsInTheEditorsOrder_data() {
         << QList<Step>{{Step::DoubleClick, L, 12, 13}}
         << QStringList{"down L 12,13", "click", "up L 12,13", "down L 12,13", "up L 12,13"};
     QTest::newRow("moves with no button held arrive over the image only")
-        << QList<Step>{{Step::Move, Qt::NoButton, -5, 5}, {Step::Move, Qt::NoButton, 0, 0},
-                       {Step::Move, Qt::NoButton, -1, 100}, {Step::Move, Qt::NoButton, 479, 383},
+        << QList<Step>{{Step::Move, Qt::NoButton, -5, 5},
+                       {Step::Move, Qt::NoButton, 0, 0},
+                       {Step::Move, Qt::NoButton, -1, 100},
+                       {Step::Move, Qt::NoButton, 479, 383},
                        {Step::Move, Qt::NoButton, 480, 100}}
         << QStringList{"move 0,0", "move 479,383"};
 }
@@ -107,7 +121,9 @@ void EventOrderTest::deliversEventsInTheEditorsOrder() {
     view->onRelease = [&](MouseButton b, ShiftState, int x, int y) {
         log << QStringLiteral("up %1 %2,%3").arg(Name(b)).arg(x).arg(y);
     };
-    view->onMove = [&](ShiftState, int x, int y) { log << QStringLiteral("move %1,%2").arg(x).arg(y); };
+    view->onMove = [&](ShiftState, int x, int y) {
+        log << QStringLiteral("move %1,%2").arg(x).arg(y);
+    };
     view->onClick = [&] { log << QStringLiteral("click"); };
     host.show();
     QVERIFY(QTest::qWaitForWindowExposed(&host));

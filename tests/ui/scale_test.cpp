@@ -30,7 +30,8 @@ void ScaleTest::mapStaysSharp() {
         for (int x = 0; x < shown.width(); ++x) {
             const QRgb pixel = shown.pixel(x, y);
             if (pixel != qRgb(0, 0, 0) && pixel != qRgb(255, 255, 255))
-                QFAIL(qPrintable(QStringLiteral("grey pixel at %1,%2 (factor %3)").arg(x).arg(y).arg(factor)));
+                QFAIL(qPrintable(
+                    QStringLiteral("grey pixel at %1,%2 (factor %3)").arg(x).arg(y).arg(factor)));
             white += pixel == qRgb(255, 255, 255);
         }
     }

@@ -12,7 +12,8 @@ namespace trovik::test {
 ProgramFolder::ProgramFolder(bool sampleData) {
     if (!sampleData) return;
     for (const char* name : {"Trovik.ini", "Korvane_Sprites.txt"}) {
-        QFile::copy(QStringLiteral(TROVIK_DATA_DIR "/") + QLatin1String(name), file(QLatin1String(name)));
+        QFile::copy(QStringLiteral(TROVIK_DATA_DIR "/") + QLatin1String(name),
+                    file(QLatin1String(name)));
     }
 }
 
@@ -42,7 +43,8 @@ void BoxWatcher::check() {
         auto* box = qobject_cast<QMessageBox*>(widget);
         if (!box || !box->isVisible()) continue;
         Box seen{box->windowTitle(), box->text(), box->icon(), {}, windowShown};
-        for (QAbstractButton* button : box->buttons()) seen.buttons << box->standardButton(button);
+        for (QAbstractButton* button : box->buttons())
+            seen.buttons << box->standardButton(button);
         boxes << seen;
         box->button(QMessageBox::Ok)->click();
     }

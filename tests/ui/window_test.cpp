@@ -74,8 +74,8 @@ double Contrast(QRgb a, QRgb b) {
 // repeats a held key as a release and a press of one time).
 void SendKey(QWindow* window, QEvent::Type type, int key, ulong time, bool autoRepeat = false,
              Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QKeyEvent event(type, key, modifiers, key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r"),
-                    autoRepeat);
+    QKeyEvent event(type, key, modifiers,
+                    key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r"), autoRepeat);
     event.setTimestamp(time);
     QCoreApplication::sendEvent(window, &event);
 }
@@ -159,7 +159,8 @@ void WindowTest::controlsStandWhereDesigned() {
     for (const Control& c : controls) {
         QVERIFY(c.widget);
         const QString name = c.widget->metaObject()->className() + QStringLiteral(" at ") +
-                             QString::number(c.geometry.x()) + "," + QString::number(c.geometry.y());
+                             QString::number(c.geometry.x()) + "," +
+                             QString::number(c.geometry.y());
         QVERIFY2(c.widget->parentWidget() == c.parent, qPrintable(name));
         QVERIFY2(c.widget->geometry() == c.geometry, qPrintable(name));
         QVERIFY2(c.widget->isVisibleTo(&m) == c.visible, qPrintable(name));
@@ -205,7 +206,8 @@ void WindowTest::startUpWithTheSampleData() {
     QCOMPARE(shown.size(), QSize(480, 384));
     const Picture& picture = w->form().Img_Out;
     for (int y = 0; y < 384; y += 7)
-        for (int x = 0; x < 480; x += 5) QCOMPARE(shown.pixel(x, y), picture.pixel(x, y));
+        for (int x = 0; x < 480; x += 5)
+            QCOMPARE(shown.pixel(x, y), picture.pixel(x, y));
 }
 
 void WindowTest::missingConfigurationIsReportedBeforeTheWindow() {
@@ -243,7 +245,8 @@ void WindowTest::failingHandlerShowsTheBoxAndTheWindowStaysUsable() {
     form.Edit_Wall_Spr_Num.setText(u"x");
     QTest::mouseClick(w->Button1, Qt::LeftButton);
     QTRY_COMPARE(boxes.boxes.size(), 1);
-    QCOMPARE(boxes.boxes.first().text, QStringLiteral("''x'' n'est pas une valeur entière valide."));
+    QCOMPARE(boxes.boxes.first().text,
+             QStringLiteral("''x'' n'est pas une valeur entière valide."));
     QVERIFY(boxes.boxes.first().windowShown);
     QVERIFY(w.state->Level_Map == before);
 
@@ -309,7 +312,8 @@ void WindowTest::paintingRepaintsOnlyTheCell() {
     const QImage shown = w->Img_Out->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const Picture& preview = w->form().Img_Mini;
     for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) QCOMPARE(shown.pixel(96 + x, 64 + y), preview.pixel(x, y));
+        for (int x = 0; x < 32; ++x)
+            QCOMPARE(shown.pixel(96 + x, 64 + y), preview.pixel(x, y));
 }
 
 // A drag paints each cell it is reported in; the map repaints those cells and
@@ -386,7 +390,8 @@ void WindowTest::realDialogsOpenWithTitleAndFolder() {
         QVERIFY(seen.modal);
         QVERIFY(w.state->Map_File.empty());
     }
-    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // nothing written
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(),
+             2); // nothing written
 }
 
 // Typing the name of an existing file opens the dialog's completion list;
@@ -558,21 +563,23 @@ void WindowTest::readOutsAreGreyedButLegible() {
         test::ProgramFolder folder(true);
         test::Window w(folder);
         QVERIFY(w.show());
-        for (QLineEdit* edit : {w->Edit_OutX, w->Edit_OutY, w->Edit_InX, w->Edit_InY, w->Edit_ActSpr}) {
+        for (QLineEdit* edit :
+             {w->Edit_OutX, w->Edit_OutY, w->Edit_InX, w->Edit_InY, w->Edit_ActSpr}) {
             QVERIFY(!edit->isEnabled());
             const QImage shown = edit->grab().toImage().convertToFormat(QImage::Format_RGB32);
             const QRect inside = shown.rect().adjusted(3, 3, -3, -3); // within the frame
             QMap<QRgb, int> counts;
             for (int y = inside.top(); y <= inside.bottom(); ++y)
-                for (int x = inside.left(); x <= inside.right(); ++x) ++counts[shown.pixel(x, y)];
+                for (int x = inside.left(); x <= inside.right(); ++x)
+                    ++counts[shown.pixel(x, y)];
             QRgb background = counts.firstKey();
             for (auto it = counts.cbegin(); it != counts.cend(); ++it)
                 if (it.value() > counts[background]) background = it.key();
             double text = 1;
             for (auto it = counts.cbegin(); it != counts.cend(); ++it)
                 text = std::max(text, Contrast(it.key(), background));
-            const QString what = edit->accessibleName() + QStringLiteral(" showing ") + edit->text() +
-                                 QStringLiteral(" on ") + QColor(background).name() +
+            const QString what = edit->accessibleName() + QStringLiteral(" showing ") +
+                                 edit->text() + QStringLiteral(" on ") + QColor(background).name() +
                                  QStringLiteral(": %1 : 1").arg(text, 0, 'f', 2);
             QVERIFY2(text >= 4.5, qPrintable(what));
             // Greyed: well short of the contrast of the window's ordinary text.
@@ -620,7 +627,8 @@ void WindowTest::screenReadersNameEveryControl() {
         names << control->text(QAccessible::Name);
         // Reachable from the window, as a screen reader walks it.
         QAccessibleInterface* up = control;
-        while (up && up->object() != w.window.get()) up = up->parent();
+        while (up && up->object() != w.window.get())
+            up = up->parent();
         QVERIFY2(up, qPrintable(c.name));
     }
     QCOMPARE(names.size(), int(std::size(controls)));
