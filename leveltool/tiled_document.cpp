@@ -49,6 +49,8 @@ Gids FromCsv(std::string_view text) {
     return gids;
 }
 
+// By hand: the libraries that decode base64 (GLib, OpenSSL) would each be a
+// dependency of their own for these few lines.
 int Base64Value(char c) {
     if (c >= 'A' && c <= 'Z') return c - 'A';
     if (c >= 'a' && c <= 'z') return c - 'a' + 26;

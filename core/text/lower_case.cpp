@@ -7,6 +7,10 @@ namespace trovik {
 
 namespace {
 
+// By hand, from a table generated out of Debian's unicode-data
+// (scripts/make_lower_case_table.py): ICU's u_tolower does the same, but
+// would load a library of tens of megabytes at every start for the caption
+// of an error box.
 struct LowerCaseRun {
     char32_t first;
     char32_t last;

@@ -58,6 +58,8 @@ int HexDigit(char16_t c) {
 
 } // namespace
 
+// By hand: no standard conversion reads 16-bit text with these forms
+// (leading blanks, "$", "x" and "0x" for hexadecimal) and these limits.
 bool TryStrToInt(std::u16string_view text, std::int32_t& value) {
     const std::size_t size = text.size();
     std::size_t i = 0;
@@ -122,6 +124,9 @@ Text IntToStr(std::int32_t value) {
     return digits;
 }
 
+// By hand: each byte that starts no valid sequence must become one U+FFFD
+// (so that a font row keeps one pixel per byte); iconv stops at such a byte,
+// and ICU replaces a whole ill-formed sequence at once.
 std::size_t DecodeUtf8(std::string_view bytes, std::size_t at, char32_t& codePoint) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
     const unsigned char lead = byte(at);
