@@ -12,14 +12,6 @@ namespace trovik {
 namespace {
 
 constexpr std::size_t kMaxPathLength = 259;
-// Small: every page start-up touches costs time, and a larger buffer saves
-// only a few read calls on the largest fonts.
-constexpr std::size_t kBufferSize = 16 * 1024;
-// The editor's files are small: a full sprite font is under a megabyte, under
-// four with every pixel a four-byte character. A larger one, or an endless
-// one such as some files under /proc, is refused rather than read into
-// memory, and a failure over a text that long still comes within a second.
-constexpr std::size_t kMaxReadSize = 16 * 1024 * 1024;
 // Some editors (Windows Notepad among them) start a UTF-8 file with this mark.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -76,7 +68,7 @@ void TextFile::openForReading() {
 
 bool TextFile::fill() {
     if (atEnd_) return false;
-    in_.resize(kBufferSize);
+    in_.resize(kReadSize);
     std::size_t got = 0;
     try {
         got = reader_.read(in_.data(), in_.size());

@@ -37,6 +37,16 @@ FilePath PathFromNative(std::string native);
 
 class TextFile {
 public:
+    // A file is read this many bytes at a time. Small: every page start-up
+    // touches costs time, about as much as seven more read calls here.
+    static constexpr std::size_t kReadSize = 16 * 1024;
+    // The editor's files are small: a full sprite font is under a megabyte,
+    // under four with every pixel a four-byte character. A larger one, or an
+    // endless one such as some files under /proc, is refused rather than read
+    // into memory, and a failure over a text that long still comes within a
+    // second.
+    static constexpr std::size_t kMaxReadSize = 16 * 1024 * 1024;
+
     TextFile() = default;
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
