@@ -4,8 +4,11 @@
 #include "files/program_file.h"
 
 #include <cerrno>
-#include <cstring>
 #include <system_error>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace trovik {
 
@@ -14,6 +17,39 @@ namespace {
 constexpr std::size_t kMaxPathLength = 259;
 // Some editors (Windows Notepad among them) start a UTF-8 file with this mark.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The first byte of `bytes` that ends a line or is dropped from one: LF,
+// byte 26 or CR; `size` when there is none. All three are control
+// characters, so the scan stops only at those. With SSE2 it looks at 32
+// bytes at a time, then 16: reading a sprite font is mostly this scan.
+std::size_t FindLineControl(const char* bytes, std::size_t size) {
+    const auto isLineControl = [](char c) { return c == '\n' || c == '\r' || c == '\x1a'; };
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // A bit for each of the 16 bytes from `at` that is 0 to 31: those the
+    // unsigned minimum with 31 leaves as they are.
+    const auto controls = [&](std::size_t at) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x1f)), block)));
+    };
+    const auto first = [&](std::size_t at, unsigned found) {
+        for (; found != 0; found &= found - 1) {
+            const std::size_t control = at + static_cast<std::size_t>(__builtin_ctz(found));
+            if (isLineControl(bytes[control])) return control;
+        }
+        return size;
+    };
+    for (; size - i >= 32; i += 32)
+        if (const unsigned found = controls(i) | controls(i + 16) << 16; found != 0)
+            if (const std::size_t at = first(i, found); at < size) return at;
+    for (; size - i >= 16; i += 16)
+        if (const std::size_t at = first(i, controls(i)); at < size) return at;
+#endif
+    for (; i < size; ++i)
+        if (isLineControl(bytes[i])) return i;
+    return size;
+}
 
 } // namespace
 
@@ -86,7 +122,7 @@ bool TextFile::fill() {
     return got > 0;
 }
 
-bool TextFile::atEnd() {
+bool TextFile::atEndOfFile() {
     if (mode_ != Mode::Reading) fail(EBADF);
     return inPos_ == in_.size() && !fill();
 }
@@ -98,36 +134,40 @@ Text TextFile::readLine() {
 // Most lines lie whole in the buffer and hold no CR: those are handed out where
 // they are, without a copy.
 std::string_view TextFile::readLineBytes() {
+    if (mode_ == Mode::Reading && inPos_ < in_.size()) {
+        const char* begin = in_.data() + inPos_;
+        const std::size_t left = in_.size() - inPos_;
+        const std::size_t length = FindLineControl(begin, left);
+        if (length < left && begin[length] == '\n') {
+            inPos_ += length + 1;
+            return {begin, length};
+        }
+    }
+    return readLineFromAnyBuffer();
+}
+
+// Any line: one that spans reads or holds a CR is copied, without its CRs.
+std::string_view TextFile::readLineFromAnyBuffer() {
     if (mode_ != Mode::Reading) fail(EBADF);
-    bool spans = false; // the line began in an earlier buffer
+    bool copied = false; // the line is in line_
     std::string_view bytes;
     for (;;) {
         if (inPos_ == in_.size() && !fill()) break;
         const char* begin = in_.data() + inPos_;
         const std::size_t left = in_.size() - inPos_;
-        std::size_t length = left;
-        if (const void* lf = std::memchr(begin, '\n', length))
-            length = static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
-        if (const void* stop = std::memchr(begin, '\x1a', length))
-            length = static_cast<std::size_t>(static_cast<const char*>(stop) - begin);
-        const bool ended = length < left;
-        inPos_ += ended ? length + 1 : length;
-        if (!spans && ended) {
+        const std::size_t length = FindLineControl(begin, left);
+        const bool ended = length < left && begin[length] != '\r';
+        inPos_ += length < left ? length + 1 : length;
+        if (!copied && ended) {
             bytes = {begin, length};
             break;
         }
-        if (!spans) line_.clear();
-        spans = true;
+        if (!copied) line_.clear();
+        copied = true;
         line_.append(begin, length);
         if (ended) break;
     }
-    if (spans) bytes = line_;
-    if (!bytes.empty() && std::memchr(bytes.data(), '\r', bytes.size())) {
-        if (!spans) line_.assign(bytes);
-        std::erase(line_, '\r');
-        bytes = line_;
-    }
-    return bytes;
+    return copied ? line_ : bytes;
 }
 
 void TextFile::openForWriting() {

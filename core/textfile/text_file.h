@@ -64,7 +64,11 @@ public:
     // The same line as its bytes, before decoding: valid until the next read.
     std::string_view readLineBytes();
     // True once every byte has been read; further reads give empty lines.
-    bool atEnd();
+    bool atEnd() {
+        // Inline: a font asks before each of its thousands of rows.
+        if (mode_ == Mode::Reading && inPos_ < in_.size()) return false;
+        return atEndOfFile();
+    }
     void writeLine(const Text& line);
     void close();
 
@@ -72,6 +76,8 @@ private:
     enum class Mode { Closed, Reading, Writing };
 
     bool fill();
+    bool atEndOfFile();
+    std::string_view readLineFromAnyBuffer();
     void discard() noexcept;
     [[noreturn]] void fail(int error) const;
 
