@@ -5,7 +5,59 @@
 #include <algorithm>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace trovik {
+
+namespace {
+
+// The pixels of a row of at most 64 bytes, a byte each: bit i of `notBlank`
+// set where byte i is not a blank. They are the row's pixels only when
+// `ascii`, every byte below 0x80 and so a character of its own.
+struct RowBytes {
+    std::uint64_t notBlank = 0;
+    bool ascii = true;
+};
+
+// Every row of a font is looked at here: with SSE2 16 bytes at a time, which
+// makes a large font's reading several times faster than a byte at a time.
+RowBytes ScanRow(std::string_view bytes) {
+    RowBytes row;
+    const std::size_t size = bytes.size();
+#if defined(__SSE2__)
+    if (size >= 16) {
+        // Four blocks of 16 cover the 64 bytes a row can have. A block that
+        // would pass the row's end ends there instead: it looks again at
+        // bytes already seen, which adds the same bits.
+        int high = 0; // the bytes' top bits
+        const auto scan = [&](std::size_t at) {
+            const std::size_t from = std::min(at, size - 16);
+            const __m128i block =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + from));
+            high |= _mm_movemask_epi8(block);
+            const int blanks = _mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(' ')));
+            row.notBlank |= static_cast<std::uint64_t>(~blanks & 0xffff) << from;
+        };
+        scan(0);
+        scan(16);
+        scan(32);
+        scan(48);
+        row.ascii = high == 0;
+        return row;
+    }
+#endif
+    unsigned high = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        high |= static_cast<unsigned char>(bytes[i]);
+        row.notBlank |= std::uint64_t{bytes[i] != ' '} << i;
+    }
+    row.ascii = high < 0x80;
+    return row;
+}
+
+} // namespace
 
 void ReadSpriteFont(const FilePath& path, EditorState& S) {
     TextFile file;
@@ -36,14 +88,13 @@ void ReadSpriteFont(const FilePath& path, EditorState& S) {
         static_cast<std::size_t>(std::clamp<std::int64_t>(width, 0, SpriteStore::kColumns));
     const auto storeRow = [&](std::int64_t code, std::int64_t line, std::string_view bytes) {
         if (!SpriteStore::contains(code, 1, line)) return;
-        unsigned char high = 0; // the high bits of the bytes that give pixels
-        for (const char b : bytes.substr(0, std::min(columns, bytes.size())))
-            high |= static_cast<unsigned char>(b);
-        if (high < 0x80) {
-            S.Sprites.setRow(code, line, bytes, width);
+        const std::string_view pixels = bytes.substr(0, std::min(columns, bytes.size()));
+        const RowBytes row = ScanRow(pixels);
+        if (row.ascii) {
+            S.Sprites.setRowBits(code, line, row.notBlank, pixels.size(), width);
         } else {
-            const Text row = FromUtf8(bytes);
-            S.Sprites.setRow(code, line, std::u16string_view(row), width);
+            const Text text = FromUtf8(bytes);
+            S.Sprites.setRow(code, line, std::u16string_view(text), width);
         }
     };
     for (std::int64_t code = S.First_Char; code <= S.Last_Char && height > 0; ++code) {
