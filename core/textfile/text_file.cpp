@@ -20,31 +20,23 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The first byte of `bytes` that ends a line or is dropped from one: LF,
 // byte 26 or CR; `size` when there is none. All three are control
-// characters, so the scan stops only at those. With SSE2 it looks at 32
-// bytes at a time, then 16: reading a sprite font is mostly this scan.
+// characters, so the scan stops only at those, which it finds 16 bytes at a
+// time with SSE2: long lines, such as a wide font's rows, cost little more
+// than their reading.
 std::size_t FindLineControl(const char* bytes, std::size_t size) {
     const auto isLineControl = [](char c) { return c == '\n' || c == '\r' || c == '\x1a'; };
     std::size_t i = 0;
 #if defined(__SSE2__)
-    // A bit for each of the 16 bytes from `at` that is 0 to 31: those the
-    // unsigned minimum with 31 leaves as they are.
-    const auto controls = [&](std::size_t at) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-        return static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x1f)), block)));
-    };
-    const auto first = [&](std::size_t at, unsigned found) {
-        for (; found != 0; found &= found - 1) {
-            const std::size_t control = at + static_cast<std::size_t>(__builtin_ctz(found));
-            if (isLineControl(bytes[control])) return control;
+    for (; size - i >= 16; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        // The bytes 0 to 31 are those the unsigned minimum with 31 leaves as they are.
+        auto controls = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(31)), block)));
+        for (; controls != 0; controls &= controls - 1) {
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(controls));
+            if (isLineControl(bytes[at])) return at;
         }
-        return size;
-    };
-    for (; size - i >= 32; i += 32)
-        if (const unsigned found = controls(i) | controls(i + 16) << 16; found != 0)
-            if (const std::size_t at = first(i, found); at < size) return at;
-    for (; size - i >= 16; i += 16)
-        if (const std::size_t at = first(i, controls(i)); at < size) return at;
+    }
 #endif
     for (; i < size; ++i)
         if (isLineControl(bytes[i])) return i;
@@ -122,7 +114,7 @@ bool TextFile::fill() {
     return got > 0;
 }
 
-bool TextFile::atEndOfFile() {
+bool TextFile::atEnd() {
     if (mode_ != Mode::Reading) fail(EBADF);
     return inPos_ == in_.size() && !fill();
 }

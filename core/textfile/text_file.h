@@ -20,6 +20,7 @@
 #include "files/read_file.h"
 #include "files/save_file.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -64,11 +65,17 @@ public:
     // The same line as its bytes, before decoding: valid until the next read.
     std::string_view readLineBytes();
     // True once every byte has been read; further reads give empty lines.
-    bool atEnd() {
-        // Inline: a font asks before each of its thousands of rows.
-        if (mode_ == Mode::Reading && inPos_ < in_.size()) return false;
-        return atEndOfFile();
+    bool atEnd();
+    // The bytes read and not handed out yet, for a reader that takes some
+    // lines straight from them: empty only at the end of the file. skip()
+    // hands out `count` of them, as reading lines would.
+    std::string_view bytesAhead() {
+        // Inline: a font's reader asks before each of its thousands of rows.
+        if ((mode_ == Mode::Reading && inPos_ < in_.size()) || !atEnd())
+            return {in_.data() + inPos_, in_.size() - inPos_};
+        return {};
     }
+    void skip(std::size_t count) { inPos_ += std::min(count, in_.size() - inPos_); }
     void writeLine(const Text& line);
     void close();
 
@@ -76,7 +83,6 @@ private:
     enum class Mode { Closed, Reading, Writing };
 
     bool fill();
-    bool atEndOfFile();
     std::string_view readLineFromAnyBuffer();
     void discard() noexcept;
     [[noreturn]] void fail(int error) const;
