@@ -3,6 +3,7 @@
 #include "core/failure/conversion.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -13,48 +14,70 @@ namespace trovik {
 
 namespace {
 
-// The pixels of a row of at most 64 bytes, a byte each: bit i of `notBlank`
-// set where byte i is not a blank. They are the row's pixels only when
-// `ascii`, every byte below 0x80 and so a character of its own.
-struct RowBytes {
-    std::uint64_t notBlank = 0;
-    bool ascii = true;
+// Bit i set for each of the first 64 bytes (at most) that is not plain
+// text, a control character (0 to 31) or past ASCII, and for each blank.
+struct ByteKinds {
+    std::uint64_t unusual = 0;
+    std::uint64_t blanks = 0;
 };
 
-// Every row of a font is looked at here: with SSE2 16 bytes at a time, which
-// makes a large font's reading several times faster than a byte at a time.
-RowBytes ScanRow(std::string_view bytes) {
-    RowBytes row;
-    const std::size_t size = bytes.size();
+// Every row of a font is looked at here, most of them once: with SSE2 16
+// bytes at a time, which makes a large font's reading several times faster
+// than a byte at a time.
+ByteKinds KindsOfBytes(std::string_view bytes) {
+    ByteKinds kinds;
+    const std::size_t size = std::min<std::size_t>(bytes.size(), 64);
 #if defined(__SSE2__)
-    if (size >= 16) {
-        // Four blocks of 16 cover the 64 bytes a row can have. A block that
-        // would pass the row's end ends there instead: it looks again at
-        // bytes already seen, which adds the same bits.
-        int high = 0; // the bytes' top bits
-        const auto scan = [&](std::size_t at) {
-            const std::size_t from = std::min(at, size - 16);
-            const __m128i block =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + from));
-            high |= _mm_movemask_epi8(block);
-            const int blanks = _mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(' ')));
-            row.notBlank |= static_cast<std::uint64_t>(~blanks & 0xffff) << from;
+    const auto scan = [&](std::size_t from) {
+        const __m128i block =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + from));
+        const auto bits = [&](__m128i lanes) {
+            return static_cast<std::uint64_t>(_mm_movemask_epi8(lanes)) << from;
         };
+        // As signed numbers, the bytes past ASCII are below zero, so below a blank.
+        kinds.unusual |= bits(_mm_cmplt_epi8(block, _mm_set1_epi8(' ')));
+        kinds.blanks |= bits(_mm_cmpeq_epi8(block, _mm_set1_epi8(' ')));
+    };
+    if (size == 64) {
         scan(0);
         scan(16);
         scan(32);
         scan(48);
-        row.ascii = high == 0;
-        return row;
+        return kinds;
+    }
+    if (size >= 16) {
+        // The last block ends where the bytes end: it looks again at bytes
+        // already seen, which adds the same bits.
+        for (std::size_t at = 0; at < size; at += 16)
+            scan(std::min(at, size - 16));
+        return kinds;
     }
 #endif
-    unsigned high = 0;
     for (std::size_t i = 0; i < size; ++i) {
-        high |= static_cast<unsigned char>(bytes[i]);
-        row.notBlank |= std::uint64_t{bytes[i] != ' '} << i;
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        kinds.unusual |= std::uint64_t{byte < ' ' || byte >= 0x80} << i;
+        kinds.blanks |= std::uint64_t{byte == ' '} << i;
     }
-    row.ascii = high < 0x80;
-    return row;
+    return kinds;
+}
+
+// A row taken straight from the bytes the file has read ahead: plain text
+// (no control character, nothing past ASCII) that ends with an LF or CR LF
+// among the first 64 bytes, so that each byte is one pixel. Any other row is
+// read as a line. Most rows of a font are plain, and their bytes are looked
+// at once.
+struct PlainRow {
+    std::size_t length = 0;     // without its line end
+    std::size_t lineLength = 0; // with it
+    std::uint64_t notBlank = 0;
+};
+std::optional<PlainRow> FindPlainRow(std::string_view ahead) {
+    const ByteKinds kinds = KindsOfBytes(ahead);
+    if (kinds.unusual == 0) return std::nullopt;
+    const auto length = static_cast<std::size_t>(__builtin_ctzll(kinds.unusual));
+    if (ahead[length] == '\n') return PlainRow{length, length + 1, ~kinds.blanks};
+    if (ahead.substr(length, 2) == "\r\n") return PlainRow{length, length + 2, ~kinds.blanks};
+    return std::nullopt;
 }
 
 } // namespace
@@ -83,15 +106,14 @@ void ReadSpriteFont(const FilePath& path, EditorState& S) {
     const std::int64_t height = S.Spr_Height;
     const std::int64_t width = S.Spr_Width;
     // Each row is one line's characters, a byte each as long as the bytes are
-    // ASCII; a row with any other byte among its pixels is decoded first.
+    // plain ASCII; a row with any other byte among its pixels is decoded first.
     const auto columns =
         static_cast<std::size_t>(std::clamp<std::int64_t>(width, 0, SpriteStore::kColumns));
     const auto storeRow = [&](std::int64_t code, std::int64_t line, std::string_view bytes) {
         if (!SpriteStore::contains(code, 1, line)) return;
         const std::string_view pixels = bytes.substr(0, std::min(columns, bytes.size()));
-        const RowBytes row = ScanRow(pixels);
-        if (row.ascii) {
-            S.Sprites.setRowBits(code, line, row.notBlank, pixels.size(), width);
+        if (const ByteKinds kinds = KindsOfBytes(pixels); kinds.unusual == 0) {
+            S.Sprites.setRowBits(code, line, ~kinds.blanks, pixels.size(), width);
         } else {
             const Text text = FromUtf8(bytes);
             S.Sprites.setRow(code, line, std::u16string_view(text), width);
@@ -99,7 +121,8 @@ void ReadSpriteFont(const FilePath& path, EditorState& S) {
     };
     for (std::int64_t code = S.First_Char; code <= S.Last_Char && height > 0; ++code) {
         for (std::int64_t line = 1; line <= height; ++line) {
-            if (file.atEnd()) {
+            const std::string_view ahead = file.bytesAhead();
+            if (ahead.empty()) {
                 // Every row from here on reads empty: store those the store has room for.
                 const std::int64_t lastCode =
                     std::min<std::int64_t>(S.Last_Char, SpriteStore::kCodes);
@@ -110,7 +133,12 @@ void ReadSpriteFont(const FilePath& path, EditorState& S) {
                 file.close();
                 return;
             }
-            storeRow(code, line, file.readLineBytes());
+            if (const std::optional<PlainRow> row = FindPlainRow(ahead)) {
+                S.Sprites.setRowBits(code, line, row->notBlank, row->length, width);
+                file.skip(row->lineLength);
+            } else {
+                storeRow(code, line, file.readLineBytes());
+            }
         }
     }
     file.close();
