@@ -1,7 +1,10 @@
 #include "core/picture/picture.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace trovik {
 
@@ -22,8 +25,27 @@ Picture::Picture(int width, int height) : width_(width), height_(height) {}
 
 void Picture::ensureExists() {
     if (exists()) return;
-    pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), kWhite);
+    makePixels();
+    std::fill(pixels_.begin(), pixels_.end(), kWhite);
     markChanged(bounds());
+}
+
+// The pixels' memory is taken and made ready in one system call before it is
+// written: on the virtual machines the editor was measured on, a page of
+// memory faulted in by its first write costs about 10 us, and one made ready
+// with the others half as much. A picture is all written as soon as it is
+// made. Where the system cannot, the writes fault the pages in as usual.
+void Picture::makePixels() {
+    const std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+    pixels_.reserve(count);
+#ifdef MADV_POPULATE_WRITE
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(pixels_.data());
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t end = (begin + count * sizeof(Colour)) / page * page;
+    if (first < end) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#endif
+    pixels_.resize(count);
 }
 
 void Picture::fillRect(const Rect& area, Colour colour) {
@@ -31,7 +53,7 @@ void Picture::fillRect(const Rect& area, Colour colour) {
     // A first fill over the whole picture hides the white it starts with:
     // make the picture for it without writing white first.
     if (!exists() && r == bounds())
-        pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+        makePixels();
     else
         ensureExists();
     // The first row is filled pixel by pixel, the others are copies of it.
