@@ -38,8 +38,11 @@ FilePath PathFromNative(std::string native);
 
 class TextFile {
 public:
-    // A file is read this many bytes at a time. Small: every page start-up
-    // touches costs time, about as much as seven more read calls here.
+    // A file is read this many bytes at a time. Small: the font is read at
+    // start-up into fresh memory, and on the virtual machines measured each
+    // page touched costs about as much as seven read calls. Reading the
+    // largest font whole, in one call, took 5 ms against 0.4 ms in 16 KiB
+    // reads there.
     static constexpr std::size_t kReadSize = 16 * 1024;
     // The editor's files are small: a full sprite font is under a megabyte,
     // under four with every pixel a four-byte character. A larger one, or an
