@@ -3,27 +3,33 @@
 // redrawing the whole map, drawing one cell, and one move of a drag that
 // paints a cell.
 //
-// Beside them, the floors: the least any program must do for the same result.
-// Drawing: copying the same pixels row by row from sprites made ready as
-// blocks of colours beforehand. Reading: one plain pass over the font file's
-// bytes. scripts/bench_ratios.sh runs both and prints each figure as a ratio
+// Beside them, the floors: the least a program must do for the same result,
+// whatever the optimisation level. Drawing: copying the same pixels row by
+// row from sprites made ready as blocks of colours beforehand. Reading: the
+// font file read as the editor reads it, and each byte looked at once, 16 at
+// a time. scripts/bench_ratios.sh runs both and prints each figure as a ratio
 // to its floor.
 
 #include "core/state/editor_state.h"
+#include "core/textfile/text_file.h"
+#include "files/read_file.h"
 #include "form/controls.h"
 #include "form/form.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
-#include <unistd.h>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -85,20 +91,27 @@ std::vector<std::vector<Colour>> ReadyBlocks(const EditorState& s) {
 
 // Copies a ready block of `width` x `height` into `pixels`, `stride` per row,
 // with its top-left pixel at (left, top). The sizes come from the font, so
-// they are known only when the program runs, as in the editor.
-void CopyBlock(std::vector<Colour>& pixels, std::int64_t stride, std::int64_t left,
-               std::int64_t top, const std::vector<Colour>& block, std::int64_t width,
-               std::int64_t height) {
-    for (std::int64_t line = 0; line < height; ++line)
-        std::memcpy(pixels.data() + (top + line) * stride + left, block.data() + line * width,
-                    static_cast<std::size_t>(width) * sizeof(Colour));
+// they are known only when the program runs, as in the editor; a row as wide
+// as a cell is copied with its width known when compiled, as eight 16-byte
+// moves, since a memcpy call per row of 128 bytes takes up to a fifth longer
+// (measured at -O2 and -O3).
+void CopyBlock(Colour* pixels, std::int64_t stride, std::int64_t left, std::int64_t top,
+               const std::vector<Colour>& block, std::int64_t width, std::int64_t height) {
+    Colour* to = pixels + top * stride + left;
+    const Colour* from = block.data();
+    if (width == kCellSize) {
+        for (std::int64_t line = 0; line < height; ++line, to += stride, from += kCellSize)
+            std::memcpy(to, from, kCellSize * sizeof(Colour));
+        return;
+    }
+    for (std::int64_t line = 0; line < height; ++line, to += stride, from += width)
+        std::memcpy(to, from, static_cast<std::size_t>(width) * sizeof(Colour));
 }
 
 void ReadLargestFont(benchmark::State& run) {
     Program program(60, 255);
     auto form = program.start();
     for (auto _ : run) {
-        program.state().Sprites = SpriteStore();
         form->Open_Korvane_Font();
         benchmark::DoNotOptimize(program.state().Sprites);
     }
@@ -106,25 +119,63 @@ void ReadLargestFont(benchmark::State& run) {
 }
 BENCHMARK(ReadLargestFont)->Unit(benchmark::kMillisecond);
 
-// The floor of reading that font: its bytes read in the reader's chunks, and
-// each one looked at once, for a line end or a blank.
+// How many of the bytes given are line ends and how many blanks: each byte
+// looked at once. With SSE2, the x86-64 baseline, 16 bytes at a time, written
+// out so that the figure does not depend on whether the optimiser vectorises
+// a loop (GCC 12 does at -O3, not at -O2). Each byte's comparisons are summed
+// in 8-bit lanes, 255 blocks at most, then added up with psadbw: fewer
+// instructions than a movemask and a population count per block, which the
+// baseline has no instruction for.
+struct ByteCounts {
+    std::size_t lineEnds = 0;
+    std::size_t blanks = 0;
+};
+void CountBytes(const char* bytes, std::size_t size, ByteCounts& counts) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i lineEnd = _mm_set1_epi8('\n');
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i zero = _mm_setzero_si128();
+    const auto sum = [&](__m128i lanes) {
+        const __m128i halves = _mm_sad_epu8(lanes, zero);
+        return static_cast<std::size_t>(_mm_cvtsi128_si64(halves)) +
+               static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(halves, halves)));
+    };
+    while (size - i >= 16) {
+        __m128i lineEnds = zero;
+        __m128i blanks = zero;
+        const std::size_t blocks = std::min<std::size_t>((size - i) / 16, 255);
+        for (std::size_t block = 0; block < blocks; ++block, i += 16) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            lineEnds = _mm_sub_epi8(lineEnds, _mm_cmpeq_epi8(b, lineEnd));
+            blanks = _mm_sub_epi8(blanks, _mm_cmpeq_epi8(b, blank));
+        }
+        counts.lineEnds += sum(lineEnds);
+        counts.blanks += sum(blanks);
+    }
+#endif
+    for (; i < size; ++i) {
+        counts.lineEnds += bytes[i] == '\n';
+        counts.blanks += bytes[i] == ' ';
+    }
+}
+
+// The floor of reading that font: the file read as the editor reads it,
+// through the bounded reader in chunks of the same size, and each byte looked
+// at once, for a line end or a blank.
 void FloorFontPass(benchmark::State& run) {
     Program program(60, 255);
     const std::string path = program.fontPath();
-    std::vector<char> buffer(16 * 1024);
+    std::vector<char> buffer(TextFile::kReadSize);
     for (auto _ : run) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) throw std::runtime_error("cannot open the font");
-        std::size_t lineEnds = 0;
-        std::size_t blanks = 0;
-        for (ssize_t got = 0; (got = ::read(fd, buffer.data(), buffer.size())) > 0;)
-            for (ssize_t i = 0; i < got; ++i) {
-                lineEnds += buffer[static_cast<std::size_t>(i)] == '\n';
-                blanks += buffer[static_cast<std::size_t>(i)] == ' ';
-            }
-        ::close(fd);
-        benchmark::DoNotOptimize(lineEnds);
-        benchmark::DoNotOptimize(blanks);
+        files::FileReader reader;
+        reader.open(path, TextFile::kMaxFileSize);
+        ByteCounts counts;
+        for (std::size_t got = 0; (got = reader.read(buffer.data(), buffer.size())) > 0;)
+            CountBytes(buffer.data(), got, counts);
+        reader.close();
+        if (counts.lineEnds != 2 + 255 * 60) run.SkipWithError("the font was not read whole");
+        benchmark::DoNotOptimize(counts);
     }
     run.SetBytesProcessed(run.iterations() * 255 * 61 * 60);
 }
@@ -155,7 +206,7 @@ void FloorSheetCopy(benchmark::State& run) {
                 x = 0;
                 y += s.Spr_Height;
             }
-            CopyBlock(pixels, 320, x, y, blocks[static_cast<std::size_t>(n)], s.Spr_Width,
+            CopyBlock(pixels.data(), 320, x, y, blocks[static_cast<std::size_t>(n)], s.Spr_Width,
                       s.Spr_Height);
             x += s.Spr_Width;
         }
@@ -185,7 +236,7 @@ void FloorMapCopy(benchmark::State& run) {
     for (auto _ : run) {
         for (int y = 0; y < s.Map_Height; ++y)
             for (int x = 0; x < s.Map_Width; ++x)
-                CopyBlock(pixels, 480, x * s.Spr_Width, y * s.Spr_Height,
+                CopyBlock(pixels.data(), 480, x * s.Spr_Width, y * s.Spr_Height,
                           blocks[static_cast<std::size_t>(s.Level_Map.at(y + 1, x + 1))],
                           s.Spr_Width, s.Spr_Height);
         benchmark::DoNotOptimize(pixels.data());
@@ -215,7 +266,7 @@ void FloorCellCopy(benchmark::State& run) {
     std::vector<Colour> pixels(480 * 384);
     int x = 0;
     for (auto _ : run) {
-        CopyBlock(pixels, 480, x * s.Spr_Width, 5 * s.Spr_Height, blocks[65], s.Spr_Width,
+        CopyBlock(pixels.data(), 480, x * s.Spr_Width, 5 * s.Spr_Height, blocks[65], s.Spr_Width,
                   s.Spr_Height);
         benchmark::DoNotOptimize(pixels.data());
         benchmark::ClobberMemory();

@@ -10,8 +10,9 @@
 # a busy moment of the machine falls on the editor and on its floor alike.
 # Prints the medians of the CPU time and their ratios, with the ratios of the
 # minima and of the real times beside, which tell how much the machine's load
-# moved the figures; exits 1 when a ratio of the medians is above its target
-# (2 x the floor).
+# moved the figures, the spread of each, and the load average before and after; exits 1 when a
+# ratio of the medians is above its target (2 x the floor, 1.5 x for
+# RedrawLevel).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bench=${1:-$here/../build/bench/editor_bench}
@@ -20,30 +21,33 @@ repetitions=${2:-12}
 
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 "$bench" \
     --benchmark_filter='^(ReadLargestFont|FloorFontPass|DrawSpriteSheet|FloorSheetCopy|RedrawLevel|FloorMapCopy|DrawOneCell|FloorCellCopy)$' \
     --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
     --benchmark_out="$out" --benchmark_out_format=json >/dev/null
 
-python3 - "$out" <<'REPORT'
+python3 - "$out" "$load_before" "$(cut -d' ' -f1-3 /proc/loadavg)" <<'REPORT'
 import json, statistics, sys
 runs = json.load(open(sys.argv[1]))["benchmarks"]
 scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}  # to microseconds
 def times(name, key):
     return [r[key] * scale[r["time_unit"]] for r in runs
             if r["run_name"] == name and r["run_type"] == "iteration"]
-pairs = [("ReadLargestFont", "FloorFontPass"), ("DrawSpriteSheet", "FloorSheetCopy"),
-         ("RedrawLevel", "FloorMapCopy"), ("DrawOneCell", "FloorCellCopy")]
-target = 2.0
+# (editor, its floor, target ratio)
+pairs = [("ReadLargestFont", "FloorFontPass", 2.0), ("DrawSpriteSheet", "FloorSheetCopy", 2.0),
+         ("RedrawLevel", "FloorMapCopy", 1.5), ("DrawOneCell", "FloorCellCopy", 2.0)]
 missed = False
-print(f"{'CPU time (us)':18}{'editor':>10}{'floor':>10}{'ratio':>8}{'of minima':>11}{'real time':>11}")
-for editor, floor in pairs:
-    e, f = statistics.median(times(editor, "cpu_time")), statistics.median(times(floor, "cpu_time"))
-    best = min(times(editor, "cpu_time")) / min(times(floor, "cpu_time"))
+print(f"{'CPU time (us)':18}{'editor':>10}{'floor':>10}{'ratio':>8}{'target':>8}{'of minima':>11}"
+      f"{'real time':>11}   spread: editor, floor")
+for editor, floor, target in pairs:
+    ec, fc = times(editor, "cpu_time"), times(floor, "cpu_time")
+    e, f = statistics.median(ec), statistics.median(fc)
     real = statistics.median(times(editor, "real_time")) / statistics.median(times(floor, "real_time"))
     missed |= e / f > target
-    print(f"{editor:18}{e:10.2f}{f:10.2f}{e / f:8.2f}{best:11.2f}{real:11.2f}")
+    print(f"{editor:18}{e:10.2f}{f:10.2f}{e / f:8.2f}{target:8.1f}{min(ec) / min(fc):11.2f}{real:11.2f}"
+          f"   {min(ec):.2f}-{max(ec):.2f}, {min(fc):.2f}-{max(fc):.2f}")
 print(f"medians of {len(times(pairs[0][0], 'cpu_time'))} repetitions; the ratio of the minima and of the\n"
-      f"real times are given beside. Target: each ratio at most {target}.")
+      f"real times are given beside. Load average before: {sys.argv[2]}, after: {sys.argv[3]}.")
 sys.exit(1 if missed else 0)
 REPORT

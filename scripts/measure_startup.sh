@@ -4,13 +4,14 @@
 #
 #   scripts/measure_startup.sh [EDITOR] [RUNS]
 #
-# EDITOR defaults to build/trovik, RUNS to 15. Both programs run RUNS times,
+# EDITOR defaults to build/trovik, RUNS to 21. Both programs run RUNS times,
 # in turns, after one unmeasured run each to warm the file cache. Prints the
 # medians and the editor's ratios to the floor: the ratio of the medians, and
 # the median of the ratios of the runs taken side by side, which moves less
-# when other work loads the machine. Exits 1 when a ratio of the medians
-# misses its target (1.05 x for the time to mapped, the time to the first
-# complete frame and the peak memory).
+# when other work loads the machine, with the quartiles of those ratios and
+# the load average before and after. Exits 1 when a median of the paired
+# ratios misses its target (1.05 x for the time to mapped, the time to the
+# first complete frame and the peak memory).
 # Beside the targets it prints the CPU time and the page faults (each one a
 # page of memory touched, the bulk of start-up's cost on a virtual machine).
 # Needs: xvfb-run, a C compiler with the X11 and Damage headers (libx11-dev,
@@ -18,7 +19,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 editor=$(realpath "${1:-$here/../build/trovik}")
-runs=${2:-15}
+runs=${2:-21}
 [[ -x $editor ]] || { echo "no editor binary at $editor" >&2; exit 2; }
 
 work=$(mktemp -d)
@@ -41,11 +42,12 @@ for ((i = 0; i < runs; i++)); do
     "$probe" $settle "$editor" >>"$out/editor"
 done
 INNER
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 env -u QT_QPA_PLATFORM -u QT_SCALE_FACTOR -u XDG_CURRENT_DESKTOP \
     xvfb-run -a -s "-screen 0 1024x900x24" \
     bash "$work/runs.sh" "$work/startup_probe" "$work/floor_window" "$editor" "$runs" "$work"
 
-python3 - "$work/floor" "$work/editor" "$runs" <<'REPORT'
+python3 - "$work/floor" "$work/editor" "$runs" "$load_before" "$(cut -d' ' -f1-3 /proc/loadavg)" <<'REPORT'
 import statistics, sys
 def load(path):
     rows = [line.split() for line in open(path)]
@@ -56,7 +58,7 @@ floor, editor = load(sys.argv[1]), load(sys.argv[2])
 med = statistics.median
 target = 1.05
 missed = False
-print(f"medians of {sys.argv[3]} runs               floor    trovik   ratio   paired")
+print(f"medians of {sys.argv[3]} runs               floor    trovik   ratio   paired   quartiles of the paired")
 for key, name, is_target in [("mapped", "to mapped (ms)", True),
                              ("frame", "first complete frame (ms)", True),
                              ("memory", "peak resident (MiB)", True),
@@ -64,11 +66,14 @@ for key, name, is_target in [("mapped", "to mapped (ms)", True),
                              ("faults", "page faults", False)]:
     f, e = floor[key], editor[key]
     ratio = med(e) / med(f)
-    paired = med([a / b for a, b in zip(e, f)])
-    missed |= is_target and ratio > target
-    print(f"{name:30}{med(f):9.1f}{med(e):10.1f}{ratio:8.3f}{paired:9.3f}"
+    ratios = [a / b for a, b in zip(e, f)]
+    paired = med(ratios)
+    low, _, high = statistics.quantiles(ratios, n=4)
+    missed |= is_target and paired > target
+    print(f"{name:30}{med(f):9.1f}{med(e):10.1f}{ratio:8.3f}{paired:9.3f}   {low:.3f}-{high:.3f}"
           + ("" if is_target else "   (not a target)"))
-print(f"targets: {target} x the floor for the time to mapped, the first frame and the memory")
+print(f"targets: {target} x the floor, as the median of the paired ratios, for the time to\n"
+      f"mapped, the first frame and the memory. Load average before: {sys.argv[4]}, after: {sys.argv[5]}")
 print(f"spread of the time to mapped: floor {min(floor['mapped']):.1f}-{max(floor['mapped']):.1f} ms, "
       f"trovik {min(editor['mapped']):.1f}-{max(editor['mapped']):.1f} ms")
 sys.exit(1 if missed else 0)

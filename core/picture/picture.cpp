@@ -1,7 +1,10 @@
 #include "core/picture/picture.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace trovik {
 
@@ -22,8 +25,27 @@ Picture::Picture(int width, int height) : width_(width), height_(height) {}
 
 void Picture::ensureExists() {
     if (exists()) return;
-    pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), kWhite);
+    makePixels();
+    std::fill(pixels_.begin(), pixels_.end(), kWhite);
     markChanged(bounds());
+}
+
+// The pixels' memory is taken and made ready in one system call before it is
+// written: on the virtual machines the editor was measured on, a page of
+// memory faulted in by its first write costs about 10 us, and one made ready
+// with the others half as much. A picture is all written as soon as it is
+// made. Where the system cannot, the writes fault the pages in as usual.
+void Picture::makePixels() {
+    const std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+    pixels_.reserve(count);
+#ifdef MADV_POPULATE_WRITE
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(pixels_.data());
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t end = (begin + count * sizeof(Colour)) / page * page;
+    if (first < end) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#endif
+    pixels_.resize(count);
 }
 
 void Picture::fillRect(const Rect& area, Colour colour) {
@@ -31,7 +53,7 @@ void Picture::fillRect(const Rect& area, Colour colour) {
     // A first fill over the whole picture hides the white it starts with:
     // make the picture for it without writing white first.
     if (!exists() && r == bounds())
-        pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+        makePixels();
     else
         ensureExists();
     // The first row is filled pixel by pixel, the others are copies of it.
@@ -68,25 +90,42 @@ void Picture::copyRect(std::int64_t left, std::int64_t top, Picture& source,
     markChanged({from.left + dx, from.top + dy, from.right + dx, from.bottom + dy});
 }
 
+namespace {
+
+// The width of most sprites, those of the sample font among them (a map
+// cell's width): their rows are copied with the width known when compiled,
+// as eight 16-byte moves, where a memcpy call per row takes a fifth longer.
+constexpr std::int64_t kUsualRowWidth = 32;
+
+// Copies `rows` rows of `count` colours, `fromStride` and `toStride` apart.
+void CopyRows(Colour* to, std::int64_t toStride, const Colour* from, std::int64_t fromStride,
+              std::int64_t count, std::int64_t rows) {
+    if (count == kUsualRowWidth) {
+        for (; rows > 0; --rows, to += toStride, from += fromStride)
+            std::memcpy(to, from, kUsualRowWidth * sizeof(Colour));
+        return;
+    }
+    for (; rows > 0; --rows, to += toStride, from += fromStride)
+        std::memcpy(to, from, static_cast<std::size_t>(count) * sizeof(Colour));
+}
+
+} // namespace
+
 void Picture::drawBlock(std::int64_t left, std::int64_t top, const Colour* block,
                         std::int64_t width, std::int64_t height,
                         std::optional<Colour> transparent) {
     ensureExists();
     const Rect r = Rect{left, top, left + width, top + height}.intersected(bounds());
     if (r.isEmpty()) return;
-    Colour* const pixels = pixels_.data();
-    const std::int64_t stride = width_;
+    Colour* to = pixels_.data() + r.top * width_ + r.left;                // in the picture
+    const Colour* from = block + (r.top - top) * width + (r.left - left); // in the block
     const std::int64_t count = r.width();
-    std::int64_t from = (r.top - top) * width + (r.left - left); // in the block
-    std::int64_t to = r.top * stride + r.left;                   // in the picture
-    for (auto y = r.top; y < r.bottom; ++y, from += width, to += stride) {
-        if (!transparent) {
-            std::memcpy(pixels + to, block + from,
-                        static_cast<std::size_t>(count) * sizeof(Colour));
-            continue;
-        }
-        for (std::int64_t i = 0; i < count; ++i)
-            if (block[from + i] != *transparent) pixels[to + i] = block[from + i];
+    if (!transparent) {
+        CopyRows(to, width_, from, width, count, r.height());
+    } else {
+        for (auto y = r.top; y < r.bottom; ++y, from += width, to += width_)
+            for (std::int64_t i = 0; i < count; ++i)
+                if (from[i] != *transparent) to[i] = from[i];
     }
     markChanged(r);
 }

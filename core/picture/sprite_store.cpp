@@ -1,16 +1,37 @@
 #include "core/picture/sprite_store.h"
 
+#include <array>
+#include <cstring>
 #include <optional>
 
 namespace trovik {
 
+namespace {
+
+// The colours of four pixels in a row, for each of their 16 patterns of bits.
+using Quad = std::array<Colour, 4>;
+constexpr std::array<Quad, 16> kQuads = [] {
+    std::array<Quad, 16> quads{};
+    for (std::size_t bits = 0; bits < quads.size(); ++bits)
+        for (std::size_t i = 0; i < 4; ++i)
+            quads[bits][i] = (bits >> i) & 1u ? kWhite : kBlack;
+    return quads;
+}();
+
+} // namespace
+
+// Four pixels at a time from the table: start-up colours every sprite of the
+// sheet, 72,000 pixels for the sample font.
 void SpriteStore::render(std::int64_t code, std::int64_t width, std::int64_t height,
                          std::vector<Colour>& colours) const {
     colours.resize(static_cast<std::size_t>(width * height));
     Colour* out = colours.data();
     for (std::int64_t line = 1; line <= height; ++line) {
         std::uint64_t bits = lines_[slot(code, line)];
-        for (std::int64_t column = 1; column <= width; ++column, bits >>= 1)
+        std::int64_t column = 0;
+        for (; width - column >= 4; column += 4, bits >>= 4, out += 4)
+            std::memcpy(out, kQuads[bits & 15u].data(), sizeof(Quad));
+        for (; column < width; ++column, bits >>= 1)
             *out++ = bits & 1u ? kWhite : kBlack;
     }
 }

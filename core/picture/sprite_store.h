@@ -50,6 +50,19 @@ public:
     template <class Char>
     void setRow(std::int64_t code, std::int64_t line, std::basic_string_view<Char> chars,
                 std::int64_t width);
+    // The same row from its characters' pixels: the line has `given`
+    // characters, and bit c - 1 of `notBlank` is set where character c is not
+    // a blank.
+    void setRowBits(std::int64_t code, std::int64_t line, std::uint64_t notBlank, std::size_t given,
+                    std::int64_t width) {
+        if (width <= 0 || !contains(code, 1, line)) return;
+        const auto columns = static_cast<std::size_t>(std::min<std::int64_t>(width, kColumns));
+        const std::uint64_t written = (std::uint64_t{1} << columns) - 1;
+        const std::uint64_t inLine = (std::uint64_t{1} << std::min(given, columns)) - 1;
+        std::uint64_t& bits = lines_[slot(code, line)];
+        bits = (bits & ~written) | (written & ~inLine) | (notBlank & inLine);
+        ready_[static_cast<std::size_t>(code - 1)].colours.clear();
+    }
 
     // The top-left `width` x `height` pixels of a code in the store (each
     // 1..60) as colours, row after row: white for on, black for off. From its
@@ -81,17 +94,11 @@ private:
 template <class Char>
 void SpriteStore::setRow(std::int64_t code, std::int64_t line, std::basic_string_view<Char> chars,
                          std::int64_t width) {
-    if (width <= 0 || !contains(code, 1, line)) return;
-    const auto columns = static_cast<std::size_t>(std::min<std::int64_t>(width, kColumns));
-    const std::size_t given = std::min(columns, chars.size());
-    const std::uint64_t written = (std::uint64_t{1} << columns) - 1;
-    std::uint64_t on = written & ~((std::uint64_t{1} << given) - 1); // past the line's end
-    std::uint64_t bit = 1;
-    for (std::size_t i = 0; i < given; ++i, bit <<= 1)
-        on |= bit & (0 - static_cast<std::uint64_t>(chars[i] != Char(' ')));
-    std::uint64_t& bits = lines_[slot(code, line)];
-    bits = (bits & ~written) | on;
-    ready_[static_cast<std::size_t>(code - 1)].colours.clear();
+    const std::size_t given = std::min<std::size_t>(chars.size(), kColumns);
+    std::uint64_t notBlank = 0;
+    for (std::size_t i = 0; i < given; ++i)
+        notBlank |= std::uint64_t{chars[i] != Char(' ')} << i;
+    setRowBits(code, line, notBlank, given, width);
 }
 
 // Draws sprite `number` as the `width` x `height` pixels from (left, top):

@@ -3,19 +3,44 @@
 #include "core/failure/failure.h"
 
 #include <cerrno>
-#include <cstring>
 #include <system_error>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace trovik {
 
 namespace {
 
 constexpr std::size_t kMaxPathLength = 259;
-// Small: every page start-up touches costs time, and a larger buffer saves
-// only a few read calls on the largest fonts.
-constexpr std::size_t kBufferSize = 16 * 1024;
 // Some editors (Windows Notepad among them) start a UTF-8 file with this mark.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The first byte of `bytes` that ends a line or is dropped from one: LF,
+// byte 26 or CR; `size` when there is none. All three are control
+// characters, so the scan stops only at those, which it finds 16 bytes at a
+// time with SSE2: long lines, such as a wide font's rows, cost little more
+// than their reading.
+std::size_t FindLineControl(const char* bytes, std::size_t size) {
+    const auto isLineControl = [](char c) { return c == '\n' || c == '\r' || c == '\x1a'; };
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; size - i >= 16; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        // The bytes 0 to 31 are those the unsigned minimum with 31 leaves as they are.
+        auto controls = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(31)), block)));
+        for (; controls != 0; controls &= controls - 1) {
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(controls));
+            if (isLineControl(bytes[at])) return at;
+        }
+    }
+#endif
+    for (; i < size; ++i)
+        if (isLineControl(bytes[i])) return i;
+    return size;
+}
 
 } // namespace
 
@@ -79,7 +104,7 @@ void TextFile::openBytes(std::string bytes) {
 
 bool TextFile::fill() {
     if (atEnd_) return false;
-    in_.resize(kBufferSize);
+    in_.resize(kReadSize);
     std::size_t got = 0;
     try {
         got = reader_.read(in_.data(), in_.size());
@@ -109,36 +134,40 @@ Text TextFile::readLine() {
 // Most lines lie whole in the buffer and hold no CR: those are handed out where
 // they are, without a copy.
 std::string_view TextFile::readLineBytes() {
+    if (mode_ == Mode::Reading && inPos_ < in_.size()) {
+        const char* begin = in_.data() + inPos_;
+        const std::size_t left = in_.size() - inPos_;
+        const std::size_t length = FindLineControl(begin, left);
+        if (length < left && begin[length] == '\n') {
+            inPos_ += length + 1;
+            return {begin, length};
+        }
+    }
+    return readLineFromAnyBuffer();
+}
+
+// Any line: one that spans reads or holds a CR is copied, without its CRs.
+std::string_view TextFile::readLineFromAnyBuffer() {
     if (mode_ != Mode::Reading) fail(EBADF);
-    bool spans = false; // the line began in an earlier buffer
+    bool copied = false; // the line is in line_
     std::string_view bytes;
     for (;;) {
         if (inPos_ == in_.size() && !fill()) break;
         const char* begin = in_.data() + inPos_;
         const std::size_t left = in_.size() - inPos_;
-        std::size_t length = left;
-        if (const void* lf = std::memchr(begin, '\n', length))
-            length = static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
-        if (const void* stop = std::memchr(begin, '\x1a', length))
-            length = static_cast<std::size_t>(static_cast<const char*>(stop) - begin);
-        const bool ended = length < left;
-        inPos_ += ended ? length + 1 : length;
-        if (!spans && ended) {
+        const std::size_t length = FindLineControl(begin, left);
+        const bool ended = length < left && begin[length] != '\r';
+        inPos_ += length < left ? length + 1 : length;
+        if (!copied && ended) {
             bytes = {begin, length};
             break;
         }
-        if (!spans) line_.clear();
-        spans = true;
+        if (!copied) line_.clear();
+        copied = true;
         line_.append(begin, length);
         if (ended) break;
     }
-    if (spans) bytes = line_;
-    if (!bytes.empty() && std::memchr(bytes.data(), '\r', bytes.size())) {
-        if (!spans) line_.assign(bytes);
-        std::erase(line_, '\r');
-        bytes = line_;
-    }
-    return bytes;
+    return copied ? line_ : bytes;
 }
 
 void TextFile::openForWriting() {

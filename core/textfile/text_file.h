@@ -20,6 +20,7 @@
 #include "files/read_file.h"
 #include "files/save_file.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,12 @@ FilePath PathFromNative(std::string native);
 
 class TextFile {
 public:
+    // A file is read this many bytes at a time. Small: the font is read at
+    // start-up into fresh memory, and on the virtual machines measured each
+    // page touched costs about as much as seven read calls. Reading the
+    // largest font whole, in one call, took 5 ms against 0.4 ms in 16 KiB
+    // reads there.
+    static constexpr std::size_t kReadSize = 16 * 1024;
     // The editor's files are small: a full sprite font is under a megabyte, under
     // four with every pixel a four-byte character. A larger one, or an endless
     // one such as some files under /proc, is refused rather than read into
@@ -66,6 +73,16 @@ public:
     std::string_view readLineBytes();
     // True once every byte has been read; further reads give empty lines.
     bool atEnd();
+    // The bytes read and not handed out yet, for a reader that takes some
+    // lines straight from them: empty only at the end of the file. skip()
+    // hands out `count` of them, as reading lines would.
+    std::string_view bytesAhead() {
+        // Inline: a font's reader asks before each of its thousands of rows.
+        if ((mode_ == Mode::Reading && inPos_ < in_.size()) || !atEnd())
+            return {in_.data() + inPos_, in_.size() - inPos_};
+        return {};
+    }
+    void skip(std::size_t count) { inPos_ += std::min(count, in_.size() - inPos_); }
     void writeLine(const Text& line);
     void close();
 
@@ -73,6 +90,7 @@ private:
     enum class Mode { Closed, Reading, Writing };
 
     bool fill();
+    std::string_view readLineFromAnyBuffer();
     void discard() noexcept;
     [[noreturn]] void fail(int error) const;
 

@@ -19,7 +19,8 @@ int main(int argc, char* argv[]) {
     picture->setGeometry(16, 16, 480, 384);
     const char* captions[] = {"Save Map", "Load Map", "Base Level"};
     for (int i = 0; i < 3; ++i)
-        (new QPushButton(QString::fromLatin1(captions[i]), &window))->setGeometry(16, 462 + 26 * i, 120, 21);
+        (new QPushButton(QString::fromLatin1(captions[i]), &window))
+            ->setGeometry(16, 462 + 26 * i, 120, 21);
     window.show();
     return application.exec();
 }
