@@ -160,13 +160,12 @@ void CountBytes(const char* bytes, std::size_t size, ByteCounts& counts) {
     }
 }
 
-// The floor of reading that font: the file read as the editor reads it,
-// through the bounded reader in chunks of the same size, and each byte looked
-// at once, for a line end or a blank.
-void FloorFontPass(benchmark::State& run) {
+// Reads the font in chunks of `chunk` bytes through the bounded reader and
+// looks at each byte once, for a line end or a blank.
+void CountFontBytes(benchmark::State& run, std::size_t chunk) {
     Program program(60, 255);
     const std::string path = program.fontPath();
-    std::vector<char> buffer(TextFile::kReadSize);
+    std::vector<char> buffer(chunk);
     for (auto _ : run) {
         files::FileReader reader;
         reader.open(path, TextFile::kMaxFileSize);
@@ -179,7 +178,24 @@ void FloorFontPass(benchmark::State& run) {
     }
     run.SetBytesProcessed(run.iterations() * 255 * 61 * 60);
 }
+
+// The floor of reading that font as the editor reads it: in chunks of the
+// editor's size, each byte looked at once.
+void FloorFontPass(benchmark::State& run) {
+    CountFontBytes(run, TextFile::kReadSize);
+}
 BENCHMARK(FloorFontPass)->Unit(benchmark::kMillisecond);
+
+// The same in the fewest calls that pay here: 256 KiB chunks, the fastest of
+// 16 KiB to 1 MiB in this loop, where the buffer stays in memory between
+// runs. It is a lower bound for any reader, and below FloorFontPass. The
+// editor keeps its small chunks all the same: it reads the font once, in a
+// fresh process, where each new page of a larger buffer costs more than the
+// calls it saves (docs/startup.md).
+void FloorFontAnyRead(benchmark::State& run) {
+    CountFontBytes(run, 256 * 1024);
+}
+BENCHMARK(FloorFontAnyRead)->Unit(benchmark::kMillisecond);
 
 void DrawSpriteSheet(benchmark::State& run) {
     Program program(32, 70);

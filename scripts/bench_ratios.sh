@@ -23,7 +23,7 @@ out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 "$bench" \
-    --benchmark_filter='^(ReadLargestFont|FloorFontPass|DrawSpriteSheet|FloorSheetCopy|RedrawLevel|FloorMapCopy|DrawOneCell|FloorCellCopy)$' \
+    --benchmark_filter='^(ReadLargestFont|FloorFontPass|FloorFontAnyRead|DrawSpriteSheet|FloorSheetCopy|RedrawLevel|FloorMapCopy|DrawOneCell|FloorCellCopy)$' \
     --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
     --benchmark_out="$out" --benchmark_out_format=json >/dev/null
 
@@ -34,18 +34,20 @@ scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}  # to microseconds
 def times(name, key):
     return [r[key] * scale[r["time_unit"]] for r in runs
             if r["run_name"] == name and r["run_type"] == "iteration"]
-# (editor, its floor, target ratio)
-pairs = [("ReadLargestFont", "FloorFontPass", 2.0), ("DrawSpriteSheet", "FloorSheetCopy", 2.0),
+# (editor, its floor, target ratio); FloorFontAnyRead, the floor of any
+# reader, is shown beside without a target (bench/editor_bench.cpp says why).
+pairs = [("ReadLargestFont", "FloorFontPass", 2.0), ("ReadLargestFont", "FloorFontAnyRead", None), ("DrawSpriteSheet", "FloorSheetCopy", 2.0),
          ("RedrawLevel", "FloorMapCopy", 1.5), ("DrawOneCell", "FloorCellCopy", 2.0)]
 missed = False
-print(f"{'CPU time (us)':18}{'editor':>10}{'floor':>10}{'ratio':>8}{'target':>8}{'of minima':>11}"
+print(f"{'CPU time (us)':35}{'editor':>10}{'floor':>10}{'ratio':>8}{'target':>8}{'of minima':>11}"
       f"{'real time':>11}   spread: editor, floor")
 for editor, floor, target in pairs:
     ec, fc = times(editor, "cpu_time"), times(floor, "cpu_time")
     e, f = statistics.median(ec), statistics.median(fc)
     real = statistics.median(times(editor, "real_time")) / statistics.median(times(floor, "real_time"))
-    missed |= e / f > target
-    print(f"{editor:18}{e:10.2f}{f:10.2f}{e / f:8.2f}{target:8.1f}{min(ec) / min(fc):11.2f}{real:11.2f}"
+    missed |= target is not None and e / f > target
+    shown = "-" if target is None else f"{target:.1f}"
+    print(f"{editor + ' / ' + floor:35}{e:10.2f}{f:10.2f}{e / f:8.2f}{shown:>8}{min(ec) / min(fc):11.2f}{real:11.2f}"
           f"   {min(ec):.2f}-{max(ec):.2f}, {min(fc):.2f}-{max(fc):.2f}")
 print(f"medians of {len(times(pairs[0][0], 'cpu_time'))} repetitions; the ratio of the minima and of the\n"
       f"real times are given beside. Load average before: {sys.argv[2]}, after: {sys.argv[3]}.")
