@@ -30,11 +30,14 @@ def tool(*args, limit=None, strace=(), stdout=subprocess.PIPE):
     blocks of 1024 bytes) and strace `strace` where given."""
     command = [TOOL, *args] if args[0].startswith("-") else [TOOL, args[0], "--folder", DATA,
                                                               *args[1:]]
+    env = dict(os.environ)
     if strace:
         command = ["strace", "-f", "-o", "/dev/null", *strace, *command]
+        # The leak checker of a sanitizer build cannot work under ptrace.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
     if limit is not None:
         command = ["bash", "-c", 'ulimit -f %d; exec "$@"' % limit, "bash", *command]
-    return subprocess.Popen(command, stdout=stdout, stderr=subprocess.PIPE, text=True)
+    return subprocess.Popen(command, stdout=stdout, stderr=subprocess.PIPE, text=True, env=env)
 
 
 def wait_for_lock(path, seconds=30):

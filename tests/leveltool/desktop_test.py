@@ -116,7 +116,11 @@ class Thumbnailer(DesktopTest):
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
 
-        done = subprocess.run(list(prefix) + words, capture_output=True, text=True, env=self.env(),
+        env = self.env()
+        if prefix:
+            # The leak checker of a sanitizer build cannot work under ptrace (strace).
+            env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+        done = subprocess.run(list(prefix) + words, capture_output=True, text=True, env=env,
                               preexec_fn=limited if limit else None)
         return done, output
 

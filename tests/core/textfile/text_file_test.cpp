@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
+#include <cerrno>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace trovik {
@@ -221,12 +222,10 @@ TEST(TextFileOpening, TooManyOpenFiles) {
     folder.write("in.txt", "x");
     const std::string message = test::FailureInChild(
         [] {
-            // The undefined-behaviour checker confirms an object's type through
-            // a pipe the first time it meets it; with no descriptor left that
-            // confirmation fails. Let it meet the failure's type beforehand.
-            (void)Failure(u"");
-            const rlimit limit{3, 3}; // standard input, output and error only
-            ::setrlimit(RLIMIT_NOFILE, &limit);
+            // The open fails as it does when every descriptor is taken. A real
+            // limit would also take the pipe through which the sanitizer build
+            // confirms an object's type, and end the child there.
+            test::ApplySyscallRules({{SYS_openat, EMFILE}});
         },
         [&] {
             TextFile file;
