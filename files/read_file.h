@@ -34,7 +34,6 @@ public:
     // Everything that is left, appended to `bytes`.
     void readRest(std::string& bytes);
 
-    bool isOpen() const { return static_cast<bool>(fd_); }
     void close();
 
 private:

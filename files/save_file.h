@@ -66,8 +66,6 @@ public:
     // Drops an unfinished save; the file keeps its old content.
     void abandon() noexcept;
 
-    bool isOpen() const { return mode_ != Mode::Closed; }
-
 private:
     enum class Mode { Closed, Create, Replace, InPlace };
 

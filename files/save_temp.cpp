@@ -57,8 +57,7 @@ bool Unsupported(int error) {
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
-} // namespace
-
+// Whether `name` is a temporary file's name.
 bool IsTempName(const std::string& name) {
     if (name.size() != kPrefixLength + kSuffixLength || !name.starts_with(kPrefix)) return false;
     for (std::size_t i = kPrefixLength; i < name.size(); ++i) {
@@ -67,6 +66,8 @@ bool IsTempName(const std::string& name) {
     }
     return true;
 }
+
+} // namespace
 
 int SaveTemp::create(int folder, bool mayName) {
     fd_.reset();

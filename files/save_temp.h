@@ -69,7 +69,4 @@ private:
 // save.
 void RemoveStaleTemps(int folder) noexcept;
 
-// Whether `name` is a temporary file's name.
-bool IsTempName(const std::string& name);
-
 } // namespace trovik::files

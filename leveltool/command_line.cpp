@@ -398,9 +398,7 @@ int Run(const std::vector<std::string>& arguments, std::string& out, Messages& m
         if (c == "render")
             return RenderLevel(folder, call.files[0], scale, *call.output, out, messages);
         if (c == "sheet") return RenderSheet(folder, scale, *call.output, out);
-        if (c == "export")
-            return ExportLevel(folder, call.files[0], *call.output, messages,
-                               MapFormatOf(*call.output));
+        if (c == "export") return ExportLevel(folder, call.files[0], *call.output, messages);
         if (c == "thumbnail")
             return MakeThumbnail(folder, call.files[0], *call.size, call.files[1], messages);
         return ImportLevel(folder, call.files[0], *call.output, out);

@@ -251,12 +251,12 @@ std::string TilesetImagePath(const std::string& output) {
 }
 
 int ExportLevel(const LoadedFolder& folder, const std::string& level, const std::string& output,
-                Messages& messages, MapFormat format) {
+                Messages& messages) {
     const std::optional<LevelMap> map = Load(folder, level, messages);
     if (!map) return 1;
     const std::string imagePath = TilesetImagePath(output);
     const std::string imageName(files::SplitPath(std::string_view(imagePath)).second);
-    const TiledMap tiled = ExportTiledMap(folder, *map, imageName, format);
+    const TiledMap tiled = ExportTiledMap(folder, *map, imageName, MapFormatOf(output));
     WriteMapAndPicture(output, tiled.text, imagePath, EncodePng(tiled.tileset, 1));
     return 0;
 }

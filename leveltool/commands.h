@@ -45,10 +45,11 @@ int RenderLevel(const LoadedFolder& folder, const std::string& level, int scale,
 int RenderSheet(const LoadedFolder& folder, int scale, const std::string& output,
                 std::string& standardOutput);
 
-// `level` as a Tiled map at `output`, in `format`, with its tileset image
-// at TilesetImagePath(output). Both files change, or neither does.
+// `level` as a Tiled map at `output`, in the format its name gives
+// (MapFormatOf), with its tileset image at TilesetImagePath(output). Both
+// files change, or neither does.
 int ExportLevel(const LoadedFolder& folder, const std::string& level, const std::string& output,
-                Messages& messages, MapFormat format = MapFormat::Tmx);
+                Messages& messages);
 
 // The Tiled map at `input` as a level file at `output`, written as Save Map
 // writes it.

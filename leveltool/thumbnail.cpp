@@ -1,5 +1,6 @@
 #include "leveltool/thumbnail.h"
 
+#include "files/write_all.h"
 #include "leveltool/tool_error.h"
 
 #include <algorithm>
@@ -220,13 +221,7 @@ public:
     }
 
     void write(std::string_view bytes) {
-        while (!bytes.empty()) {
-            const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-            if (written < 0 && errno == EINTR) continue;
-            if (written == 0) errno = 0;
-            if (written <= 0) fail();
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-        }
+        if (const int error = files::WriteAll(fd_, bytes); error != 0) fail(error);
     }
     void close() {
         const int fd = fd_;
@@ -236,9 +231,8 @@ public:
     }
 
 private:
-    [[noreturn]] void fail() const {
-        throw ToolError("cannot write " + path_ + ": " +
-                        (errno != 0 ? std::strerror(errno) : "nothing written"));
+    [[noreturn]] void fail(int error = errno) const {
+        throw ToolError("cannot write " + path_ + ": " + std::strerror(error));
     }
     std::string path_;
     int fd_ = -1;

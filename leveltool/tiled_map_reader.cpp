@@ -3,10 +3,10 @@
 #include "files/read_file.h"
 #include "leveltool/tiled_document.h"
 #include "leveltool/tool_error.h"
+#include "leveltool/tool_files.h"
 
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 #include <system_error>
 
 namespace trovik::leveltool {
@@ -41,10 +41,7 @@ std::string ReadMapFile(const std::string& path) {
         case EACCES: {
             // The reader refuses a pipe or a device as it refuses a file the
             // user may not read; the message tells them apart.
-            struct stat info {};
-            if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
-                !S_ISDIR(info.st_mode))
-                throw ToolError("cannot read " + path + ": not a plain file");
+            if (IsStream(path)) throw ToolError("cannot read " + path + ": not a plain file");
             break;
         }
         default:

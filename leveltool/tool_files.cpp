@@ -6,6 +6,7 @@
 #include "files/save_file.h"
 #include "files/save_target.h"
 #include "files/unique_fd.h"
+#include "files/write_all.h"
 #include "leveltool/tool_error.h"
 
 #include <algorithm>
@@ -68,12 +69,8 @@ private:
 void WriteStream(const std::string& path, std::string_view bytes) {
     const files::UniqueFd stream(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
     if (!stream) throw ToolError(CannotWrite(path, errno));
-    while (!bytes.empty()) {
-        const ssize_t wrote = ::write(stream.get(), bytes.data(), bytes.size());
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote < 0) throw ToolError(CannotWrite(path, errno));
-        bytes.remove_prefix(static_cast<std::size_t>(wrote));
-    }
+    if (const int error = files::WriteAll(stream.get(), bytes); error != 0)
+        throw ToolError(CannotWrite(path, error));
 }
 
 std::optional<FileIdentity> PlainFile(int status, const struct stat& info) {

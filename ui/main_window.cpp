@@ -275,7 +275,7 @@ void MainWindow::run(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const Failure& error) {
-        failure = ShortenForBox(error.message()); // never a copy of a line megabytes long
+        failure = error.shown(); // never a copy of a line megabytes long
         failed = true;
     } catch (const std::exception& error) {
         failure = ShortenForBox(FromUtf8(error.what()));

@@ -8,7 +8,7 @@
 namespace trovik {
 
 Failure::Failure(Text message)
-    : message_(std::move(message)), utf8_(ToUtf8(ShortenForBox(message_))) {}
+    : message_(std::move(message)), shown_(ShortenForBox(message_)), utf8_(ToUtf8(shown_)) {}
 
 Failure ConversionFailure(std::u16string_view text) {
     // Built in one piece: the text may be a whole line of a file, megabytes long.

@@ -16,12 +16,15 @@ public:
     explicit Failure(Text message);
 
     const Text& message() const noexcept { return message_; }
-    // The message in UTF-8 as the error box shows it (ShortenForBox): a text
-    // quoted from a file can be megabytes long.
+    // The message as the error box shows it (ShortenForBox): a text quoted
+    // from a file can be megabytes long.
+    const Text& shown() const noexcept { return shown_; }
+    // The same in UTF-8.
     const char* what() const noexcept override { return utf8_.c_str(); }
 
 private:
     Text message_;
+    Text shown_;
     std::string utf8_;
 };
 

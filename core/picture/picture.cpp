@@ -25,8 +25,7 @@ Picture::Picture(int width, int height) : width_(width), height_(height) {}
 
 void Picture::ensureExists() {
     if (exists()) return;
-    makePixels();
-    std::fill(pixels_.begin(), pixels_.end(), kWhite);
+    makePixels(kWhite);
     markChanged(bounds());
 }
 
@@ -35,7 +34,7 @@ void Picture::ensureExists() {
 // memory faulted in by its first write costs about 10 us, and one made ready
 // with the others half as much. A picture is all written as soon as it is
 // made. Where the system cannot, the writes fault the pages in as usual.
-void Picture::makePixels() {
+void Picture::makePixels(Colour colour) {
     const std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
     pixels_.reserve(count);
 #ifdef MADV_POPULATE_WRITE
@@ -45,17 +44,19 @@ void Picture::makePixels() {
     const std::uintptr_t end = (begin + count * sizeof(Colour)) / page * page;
     if (first < end) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
 #endif
-    pixels_.resize(count);
+    pixels_.resize(count, colour);
 }
 
 void Picture::fillRect(const Rect& area, Colour colour) {
     const Rect r = area.intersected(bounds());
     // A first fill over the whole picture hides the white it starts with:
-    // make the picture for it without writing white first.
-    if (!exists() && r == bounds())
-        makePixels();
-    else
-        ensureExists();
+    // make the picture in the fill's colour, each pixel written once.
+    if (!exists() && r == bounds()) {
+        makePixels(colour);
+        markChanged(r);
+        return;
+    }
+    ensureExists();
     // The first row is filled pixel by pixel, the others are copies of it.
     Colour* first = pixels_.data() + r.top * width_ + r.left;
     std::fill_n(first, r.width(), colour);

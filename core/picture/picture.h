@@ -68,7 +68,7 @@ public:
 
 private:
     void ensureExists();
-    void makePixels(); // all of them, each 0
+    void makePixels(Colour colour); // all of them, each `colour`
     void markChanged(const Rect& area) { changed_ = changed_.united(area); }
 
     int width_;
